@@ -1,0 +1,24 @@
+#include "screens/drawing.hpp"
+
+#include <SFML/Graphics/Texture.hpp>
+
+sf::Text makeText(const sf::String& string, const sf::Font& font, unsigned characterSize,
+                  sf::Color fillColour, sf::Vector2f position)
+{
+    sf::Text text(string, font, characterSize);
+    text.setFillColor(fillColour);
+    text.setPosition(position);
+    return text;
+}
+
+sf::String fromUtf8(const std::string& bytes)
+{
+    return sf::String::fromUtf8(bytes.begin(), bytes.end());
+}
+
+void stretchToWindow(sf::Sprite& sprite, sf::Vector2u windowSize)
+{
+    const sf::Vector2u textureSize = sprite.getTexture()->getSize();
+    sprite.setScale(static_cast<float>(windowSize.x) / static_cast<float>(textureSize.x),
+                    static_cast<float>(windowSize.y) / static_cast<float>(textureSize.y));
+}
