@@ -51,3 +51,24 @@ art: deps-build
 	cmake --preset debug
 	cmake --build --preset debug --target starquill-art -j $(JOBS)
 	cd assets && ../build/debug/tools/starquill-art
+
+# Developers' extras, each owning its own build folder.
+.PHONY: fuzz bench package
+FUZZ_SECONDS ?= 60
+
+fuzz: deps-test
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DSTARQUILL_BUILD_FUZZ=ON -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
+	cmake --build build/fuzz -j $(JOBS)
+	$(MAKE) -s fuzz-run FUZZ_SECONDS=$(FUZZ_SECONDS)
+
+bench: deps-bench
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DSTARQUILL_BUILD_BENCH=ON \
+	    -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
+	cmake --build build/bench -j $(JOBS)
+	xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench/starquill-bench
+
+package: deps-build
+	cmake --preset release -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
+	cmake --build --preset release -j $(JOBS)
+	cd build/release && cpack -G DEB
