@@ -1,0 +1,296 @@
+"""Runs the real Starquill program the way a player does, for the end-to-end tests.
+
+Each test gets a temporary working directory holding the run-time files, its own virtual X display
+(Xvfb), the program started there, keys typed with xdotool, close requests sent like a window
+manager's, screenshots, and afterwards the program's exit status, standard output and error and
+its highscores.db. Everything waits for conditions with generous limits; nothing is timed.
+
+The CTest registration passes the paths through the environment:
+  STARQUILL_PROGRAM       the program to run
+  STARQUILL_ASSETS        the folder of run-time files (acronyms.txt, Textures/, Fonts/)
+  STARQUILL_CLOSE_WINDOW  the helper that sends WM_DELETE_WINDOW to a window
+  STARQUILL_ARTIFACTS     where screenshots are kept for a person to look at
+"""
+
+import os
+import shutil
+import signal
+import sqlite3
+import subprocess
+import tempfile
+import time
+import unittest
+
+PROGRAM = os.environ.get("STARQUILL_PROGRAM", "starquill")
+ASSETS = os.environ.get("STARQUILL_ASSETS", "")
+CLOSE_WINDOW = os.environ.get("STARQUILL_CLOSE_WINDOW", "starquill-close-window")
+ARTIFACTS = os.environ.get("STARQUILL_ARTIFACTS", os.path.join(tempfile.gettempdir(), "starquill-e2e"))
+
+# Generous: software OpenGL on a loaded two-core machine, perhaps under a sanitizer.
+LIMIT = float(os.environ.get("STARQUILL_E2E_LIMIT", "60"))
+
+# The library's own complaint under Xvfb; every other line on standard error is the program's.
+LIBRARY_NOISE = ("Setting vertical sync not supported", "Failed to load font ", "Failed to load image ",
+                 "Failed to create the font face", "Reason:")
+
+RUN_TIME_FILES = [
+    "acronyms.txt",
+    "Textures/background.jpg",
+    "Textures/1.png",
+    "Textures/2.png",
+    "Textures/3.png",
+    "Textures/4.png",
+    "Fonts/gyparody hv.ttf",
+    "Fonts/arial.ttf",
+]
+
+
+def wait_for(condition, limit=LIMIT, what="a condition", interval=0.05):
+    """Polls `condition` until it returns something true; fails the test after `limit` seconds."""
+    deadline = time.monotonic() + limit
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"gave up waiting for {what} after {limit:.0f} s")
+        time.sleep(interval)
+
+
+def make_workdir(parent, leave_out=(), acronyms=None):
+    """A working directory with the run-time files, less those named in `leave_out`.
+    `acronyms`, when given, replaces the shipped question list with this text or these bytes."""
+    workdir = os.path.join(parent, "work")
+    for name in RUN_TIME_FILES:
+        if name in leave_out:
+            continue
+        target = os.path.join(workdir, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copyfile(os.path.join(ASSETS, name), target)
+    os.makedirs(workdir, exist_ok=True)
+    if acronyms is not None:
+        data = acronyms.encode() if isinstance(acronyms, str) else acronyms
+        with open(os.path.join(workdir, "acronyms.txt"), "wb") as f:
+            f.write(data)
+    return workdir
+
+
+def score_rows(workdir):
+    """The (player_name, score) rows of the working directory's highscores.db, in id order."""
+    path = os.path.join(workdir, "highscores.db")
+    if not os.path.exists(path):
+        return []
+    with sqlite3.connect(path) as db:
+        db.text_factory = bytes
+        return [(name.decode("utf-8", "replace"), score)
+                for name, score in db.execute("SELECT player_name, score FROM HighScores ORDER BY id")]
+
+
+class VirtualDisplay:
+    """An Xvfb server of its own, on a display number it picks itself."""
+
+    def __init__(self, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.name
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(extra or {})
+        return env
+
+    def run(self, *args, check=True, timeout=LIMIT):
+        return subprocess.run(list(args), env=self.env(), check=check, timeout=timeout,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Game:
+    """One run of the program (or of a launcher that execs it) on a virtual display."""
+
+    def __init__(self, display, workdir, command=None, env=None):
+        self.display = display
+        self.workdir = workdir
+        self.window = None
+        logs = os.path.dirname(os.path.abspath(workdir))
+        self._out = tempfile.NamedTemporaryFile(dir=logs, prefix="stdout-", suffix=".txt", delete=False)
+        self._err = tempfile.NamedTemporaryFile(dir=logs, prefix="stderr-", suffix=".txt", delete=False)
+        self.process = subprocess.Popen(
+            command or [PROGRAM], cwd=workdir, env=display.env(env),
+            stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err)
+
+    # --- the window -------------------------------------------------------------------------
+    def wait_window(self, limit=LIMIT):
+        """Waits for the window titled "Starquill!", focuses it and returns its id."""
+        def find():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended (status {self.process.returncode}) "
+                                     f"before its window appeared; stderr: {self.stderr()!r}")
+            found = self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Starquill!$",
+                                     check=False)
+            ids = found.stdout.split()
+            return ids[0] if ids else None
+        self.window = wait_for(find, limit, "the game window")
+        # With no window manager, put the window where the screen shows all of it, and give it
+        # the keyboard.
+        self.display.run("xdotool", "windowmove", "--sync", self.window, "0", "0", check=False)
+        self.display.run("xdotool", "windowfocus", "--sync", self.window, check=False)
+        self.display.run("xdotool", "mousemove", "--window", self.window, "400", "300", check=False)
+        return self.window
+
+    def type(self, text, delay_ms=12):
+        """Types `text` as a player would (xdotool sends the keys; the window gets text events)."""
+        for start in range(0, len(text), 200):
+            self.display.run("xdotool", "type", "--delay", str(delay_ms), text[start:start + 200],
+                             timeout=LIMIT + len(text) * delay_ms / 1000)
+
+    def key(self, *keys):
+        """Presses keys by their X names: Return, BackSpace, Tab, KP_1, shift+q ..."""
+        self.display.run("xdotool", "key", "--delay", "12", *keys)
+
+    def request_close(self):
+        """Asks the window to close, as the close button of its title bar does."""
+        self.display.run(CLOSE_WINDOW, self.window)
+
+    def resize(self, width, height):
+        self.display.run("xdotool", "windowsize", "--sync", self.window, str(width), str(height),
+                         check=False)
+
+    def screenshot(self, name):
+        """Saves the window's picture as ARTIFACTS/name.png and returns (width, height, rgb)."""
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        path = os.path.join(ARTIFACTS, name + ".png")
+        self.display.run("import", "-window", self.window, path)
+        return read_picture(path)
+
+    def wait_picture(self, name, test, limit=LIMIT):
+        """Takes screenshots until test(picture) holds (the frame wanted has been drawn)."""
+        def shot():
+            picture = self.screenshot(name)
+            return picture if test(picture) else None
+        return wait_for(shot, limit, f"the screen {name!r}", interval=0.2)
+
+    # --- the process ------------------------------------------------------------------------
+    def wait_exit(self, limit=LIMIT):
+        try:
+            return self.process.wait(limit)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {limit:.0f} s")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stdout(self):
+        self._out.flush()
+        with open(self._out.name, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stderr(self):
+        self._err.flush()
+        with open(self._err.name, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def program_errors(self):
+        """Standard error's lines, less the library's own complaints."""
+        return [line for line in self.stderr().splitlines()
+                if line and not any(line.startswith(noise) for noise in LIBRARY_NOISE)]
+
+    def wait_output(self, text, limit=LIMIT):
+        return wait_for(lambda: text in self.stdout(), limit, f"{text!r} on standard output")
+
+    def stop(self):
+        if self.running():
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+        self._out.close()
+        self._err.close()
+
+
+def read_picture(path):
+    """(width, height, rgb bytes) of a picture file, read through ImageMagick as a PPM."""
+    ppm = subprocess.run(["/usr/bin/convert", path, "-depth", "8", "ppm:-"], check=True,
+                         stdout=subprocess.PIPE).stdout
+    # Header: P6 <width> <height> <maxval>, each field followed by one white-space byte.
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while ppm[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not ppm[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(ppm[start:pos])
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, ppm[pos + 1:]
+
+
+def pixel(picture, x, y):
+    width, _, rgb = picture
+    i = (y * width + x) * 3
+    return tuple(rgb[i:i + 3])
+
+
+def count_pixels(picture, box, test):
+    """How many pixels inside box = (left, top, right, bottom) pass test((r, g, b))."""
+    left, top, right, bottom = box
+    return sum(1 for y in range(top, bottom) for x in range(left, right) if test(pixel(picture, x, y)))
+
+
+def is_yellow(rgb):
+    r, g, b = rgb
+    return r > 200 and g > 200 and b < 80
+
+
+def is_white(rgb):
+    return min(rgb) > 200
+
+
+def is_green(rgb):
+    r, g, b = rgb
+    return g > 150 and r < 100 and b < 100
+
+
+class GameTestCase(unittest.TestCase):
+    """A test with its own display and working directory; `start_game` runs the program there."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="starquill-e2e-")
+        self.display = VirtualDisplay()
+        self.games = []
+
+    def tearDown(self):
+        for game in self.games:
+            game.stop()
+        self.display.stop()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def workdir(self, **kwargs):
+        return make_workdir(self.tmp, **kwargs)
+
+    def start_game(self, workdir=None, wait_window=True, command=None, env=None):
+        game = Game(self.display, workdir or self.workdir(), command=command, env=env)
+        self.games.append(game)
+        if wait_window:
+            game.wait_window()
+        return game
+
+    def assertEnds(self, game, status, limit=LIMIT):
+        self.assertEqual(game.wait_exit(limit), status,
+                         f"stdout: {game.stdout()!r}\nstderr: {game.stderr()!r}")
