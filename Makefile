@@ -6,13 +6,15 @@ SHELL := /bin/bash
 # Debian packages, by name.
 BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev
 TEST_PACKAGES  := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev xvfb xauth xdotool x11-utils \
-                  imagemagick python3 clang libclang-rt-14-dev
+                  imagemagick python3 clang libclang-rt-14-dev dpkg-dev file lintian desktop-file-utils
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev xvfb xauth
+# dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it.
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian desktop-file-utils
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz art deps-build deps-test deps-bench
+.PHONY: run test bench fuzz art deps-build deps-test deps-bench deps-package
 
 # Installs only the packages that are not there yet; apt's lists are refreshed once, when needed.
 define install_missing
@@ -33,6 +35,9 @@ deps-test:
 deps-bench:
 	$(call install_missing,$(BENCH_PACKAGES))
 
+deps-package:
+	$(call install_missing,$(PACKAGE_PACKAGES))
+
 run: deps-build
 	cmake --preset release -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
 	cmake --build --preset release -j $(JOBS)
@@ -42,10 +47,19 @@ run: deps-build
 	fi
 	cd build/release/run && ../src/app/starquill
 
+# Every test, headless: the fuzzer for a short while, then the unit and end-to-end tests on the
+# debug build and again on the sanitizer build (which stops at the first report).
+XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
+TEST_FUZZ_SECONDS ?= 30
+
 test: deps-test
+	$(MAKE) -s fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
-	xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset debug -j $(JOBS)
+	$(XVFB) ctest --preset debug -j $(JOBS)
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	$(XVFB) ctest --preset asan -j $(JOBS)
 
 art: deps-build
 	cmake --preset debug
@@ -53,7 +67,7 @@ art: deps-build
 	cd assets && ../build/debug/tools/starquill-art
 
 # Developers' extras, each owning its own build folder.
-.PHONY: fuzz bench package
+.PHONY: fuzz fuzz-run bench package
 FUZZ_SECONDS ?= 60
 
 fuzz: deps-test
@@ -62,13 +76,26 @@ fuzz: deps-test
 	cmake --build build/fuzz -j $(JOBS)
 	$(MAKE) -s fuzz-run FUZZ_SECONDS=$(FUZZ_SECONDS)
 
+# Fuzzes the question loader on a copy of the committed seeds in build/fuzz, so that the inputs it
+# finds (kept there for the next run) and any crash it saves stay out of the repository.
+FUZZ_CORPUS := build/fuzz/corpus/acronyms
+
+fuzz-run:
+	mkdir -p $(FUZZ_CORPUS) build/fuzz/artifacts
+	cp fuzz/corpus/acronyms/* $(FUZZ_CORPUS)/
+	build/fuzz/fuzz/starquill-fuzz-acronyms -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	    -artifact_prefix=build/fuzz/artifacts/ $(FUZZ_CORPUS)
+
 bench: deps-bench
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DSTARQUILL_BUILD_BENCH=ON \
 	    -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
 	cmake --build build/bench -j $(JOBS)
-	xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench/starquill-bench
+	$(XVFB) build/bench/bench/starquill-bench
 
-package: deps-build
+# The Debian package, in build/release; install it with: sudo apt install ./build/release/starquill_*.deb
+package: deps-package
 	cmake --preset release -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
 	cmake --build --preset release -j $(JOBS)
+	rm -f build/release/starquill_*.deb
 	cd build/release && cpack -G DEB
+	lintian --fail-on error build/release/starquill_*.deb

@@ -10,6 +10,7 @@ The CTest registration passes the paths through the environment:
   STARQUILL_ASSETS        the folder of run-time files (acronyms.txt, Textures/, Fonts/)
   STARQUILL_CLOSE_WINDOW  the helper that sends WM_DELETE_WINDOW to a window
   STARQUILL_ARTIFACTS     where screenshots are kept for a person to look at
+  STARQUILL_PRELOAD       a library loaded into the program first (the GL driver, under the sanitizers)
 """
 
 import os
@@ -25,6 +26,7 @@ PROGRAM = os.environ.get("STARQUILL_PROGRAM", "starquill")
 ASSETS = os.environ.get("STARQUILL_ASSETS", "")
 CLOSE_WINDOW = os.environ.get("STARQUILL_CLOSE_WINDOW", "starquill-close-window")
 ARTIFACTS = os.environ.get("STARQUILL_ARTIFACTS", os.path.join(tempfile.gettempdir(), "starquill-e2e"))
+PRELOAD = os.environ.get("STARQUILL_PRELOAD", "")
 
 # Generous: software OpenGL on a loaded two-core machine, perhaps under a sanitizer.
 LIMIT = float(os.environ.get("STARQUILL_E2E_LIMIT", "60"))
@@ -60,14 +62,13 @@ def wait_for(condition, limit=LIMIT, what="a condition", interval=0.05):
 def make_workdir(parent, leave_out=(), acronyms=None):
     """A working directory with the run-time files, less those named in `leave_out`.
     `acronyms`, when given, replaces the shipped question list with this text or these bytes."""
-    workdir = os.path.join(parent, "work")
+    workdir = tempfile.mkdtemp(dir=parent, prefix="work-")
     for name in RUN_TIME_FILES:
         if name in leave_out:
             continue
         target = os.path.join(workdir, name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(os.path.join(ASSETS, name), target)
-    os.makedirs(workdir, exist_ok=True)
     if acronyms is not None:
         data = acronyms.encode() if isinstance(acronyms, str) else acronyms
         with open(os.path.join(workdir, "acronyms.txt"), "wb") as f:
@@ -133,8 +134,11 @@ class Game:
         logs = os.path.dirname(os.path.abspath(workdir))
         self._out = tempfile.NamedTemporaryFile(dir=logs, prefix="stdout-", suffix=".txt", delete=False)
         self._err = tempfile.NamedTemporaryFile(dir=logs, prefix="stderr-", suffix=".txt", delete=False)
+        program_env = dict(env or {})
+        if PRELOAD:
+            program_env.setdefault("LD_PRELOAD", PRELOAD)
         self.process = subprocess.Popen(
-            command or [PROGRAM], cwd=workdir, env=display.env(env),
+            command or [PROGRAM], cwd=workdir, env=display.env(program_env),
             stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err)
 
     # --- the window -------------------------------------------------------------------------

@@ -1,0 +1,53 @@
+"""What the screens look like from outside: tests on screenshots, and the moves a player makes."""
+
+from harness import count_pixels, is_white, is_yellow
+
+
+def menu_shown(picture):
+    """The main menu's yellow title."""
+    return count_pixels(picture, (200, 100, 500, 160), is_yellow) > 200
+
+
+def play_shown(picture):
+    """The play screen's "Time:" in the top-left corner."""
+    return count_pixels(picture, (50, 10, 150, 40), is_white) > 40
+
+
+def name_prompt_shown(picture):
+    """The end-of-game screen's "Enter your name:" without the play screen's HUD."""
+    return count_pixels(picture, (200, 200, 420, 232), is_white) > 100 and not play_shown(picture)
+
+
+def board_shown(picture):
+    """The yellow "Top 10 High Scores" and the white "Play again? (Y/N)"."""
+    return (count_pixels(picture, (85, 50, 400, 85), is_yellow) > 200
+            and count_pixels(picture, (500, 340, 720, 370), is_white) > 100)
+
+
+def choose_mode(game, mode):
+    """From the menu, starts a game of `mode` (1, 2 or 3) and waits for its first frame."""
+    game.wait_picture("menu", menu_shown)
+    game.type(str(mode))
+    return game.wait_picture(f"play-mode-{mode}", play_shown)
+
+
+def answer(game, text):
+    """Types an answer and confirms it with Enter."""
+    if text:
+        game.type(text)
+    game.key("Return")
+
+
+def miss_until_game_over(game, misses=12):
+    """In Term Mode a 100-pixel ship starts at the top and every miss pushes it 45 pixels down:
+    the twelfth miss brings its bottom edge past the window's."""
+    for _ in range(misses):
+        answer(game, "x")
+    return game.wait_picture("name-prompt", name_prompt_shown)
+
+
+def enter_name(game, name):
+    if name:
+        game.type(name)
+    game.key("Return")
+    return game.wait_picture("board", board_shown)
