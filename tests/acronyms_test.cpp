@@ -1,1 +1,212 @@
+#include "content/acronyms.hpp"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Collects what the code under test writes to standard error, and puts the real stream back.
+class CerrCapture {
+public:
+    CerrCapture() : saved_(std::cerr.rdbuf(captured_.rdbuf())) {}
+    ~CerrCapture() { std::cerr.rdbuf(saved_); }
+    CerrCapture(const CerrCapture&) = delete;
+    CerrCapture& operator=(const CerrCapture&) = delete;
+    std::string text() const { return captured_.str(); }
+
+private:
+    std::ostringstream captured_;
+    std::streambuf* saved_;
+};
+
+// Each test gets its own folder of question files, removed afterwards.
+class AcronymLoader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir_ = fs::temp_directory_path() /
+               ("starquill-acronyms-" + std::to_string(::getpid()) + "-" + testName);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::string writeFile(const std::string& name, const std::string& bytes) const {
+        const fs::path path = dir_ / name;
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+        return path.string();
+    }
+
+    fs::path dir_;
+};
+
+struct FormatCase {
+    const char* what;
+    std::string fileBytes;
+    AcronymTable expected;
+};
+
+}  // namespace
+
+TEST_F(AcronymLoader, ReadsTheQuestionFormat) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<FormatCase> cases = {
+        {"spaces around both fields go, a lower-case acronym is upper-cased",
+         "  cpu  ,   Central Processing Unit  \n", {{"CPU", "Central Processing Unit"}}},
+        {"the full name keeps its letter case",
+         "Ram,random ACCESS memory\n", {{"RAM", "random ACCESS memory"}}},
+        {"only a to z are upper-cased; digits and other bytes stay",
+         "p2p,Peer to Peer\ncaf\xC3\xA9,Caf\xC3\xA9 Internet\n",
+         {{"P2P", "Peer to Peer"}, {"CAF\xC3\xA9", "Caf\xC3\xA9 Internet"}}},
+        {"tabs are not trimmed",
+         "\tGPU ,\tGraphics Processing Unit\t\n", {{"\tGPU", "\tGraphics Processing Unit\t"}}},
+        {"a second comma belongs to the full name",
+         "CSV,Comma, Separated, Values,\n", {{"CSV", "Comma, Separated, Values,"}}},
+        {"CRLF line ends leave no carriage return behind",
+         "RAM,Random Access Memory\r\nROM , Read Only Memory \r\n",
+         {{"RAM", "Random Access Memory"}, {"ROM", "Read Only Memory"}}},
+        {"a carriage return inside a line is kept",
+         "A\rB,C\rD\r\n", {{"A\rB", "C\rD"}}},
+        {"the later line wins, whatever the acronym's case and spaces",
+         "Ssd,Old Name\n ssd ,Solid State Drive\nUSB,Universal Serial Bus\n",
+         {{"SSD", "Solid State Drive"}, {"USB", "Universal Serial Bus"}}},
+        {"empty lines and lines without a comma are passed over",
+         "\n\nno comma here\n   \nUSB,Universal Serial Bus\n\r\n\n",
+         {{"USB", "Universal Serial Bus"}}},
+        {"a line ending right after its comma is passed over",
+         "HDD,\nSSD,Solid State Drive\nDNS,\r\n", {{"SSD", "Solid State Drive"}}},
+        {"a line with no acronym before its comma is passed over",
+         ",Orphan Name\n   ,Another Orphan\nIP,Internet Protocol\n", {{"IP", "Internet Protocol"}}},
+        {"a full name of only spaces is passed over",
+         "HDD,     \nTCP,   \r\nIP,Internet Protocol\n", {{"IP", "Internet Protocol"}}},
+        {"a byte-order mark at the very start is skipped",
+         bom + "CPU,Central Processing Unit\r\n", {{"CPU", "Central Processing Unit"}}},
+        {"a byte-order mark further on is part of the line",
+         "A,B\n" + bom + "C,D\n", {{"A", "B"}, {bom + "C", "D"}}},
+        {"a file holding only a byte-order mark has no entry", bom, {}},
+        {"a last line without a line feed is read",
+         "A,Alpha\nB,Bravo", {{"A", "Alpha"}, {"B", "Bravo"}}},
+        {"a last line ending in a carriage return alone loses it",
+         "A,Alpha\r", {{"A", "Alpha"}}},
+        {"an empty file has no entry", "", {}},
+    };
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const FormatCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string path = writeFile("case" + std::to_string(i) + ".txt", c.fileBytes);
+
+        CerrCapture cerr;
+        const AcronymTable table = loadAcronyms(path);
+
+        EXPECT_EQ(table, c.expected);
+        EXPECT_EQ(cerr.text(), "") << "a readable file is loaded without a message";
+    }
+}
+
+TEST_F(AcronymLoader, MissingFileIsReportedAndGivesAnEmptyTable) {
+    const std::string path = (dir_ / "acronyms.txt").string();
+
+    CerrCapture cerr;
+    const AcronymTable table = loadAcronyms(path);
+
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(cerr.text(), "Error: Unable to open file: " + path + "\n");
+}
+
+TEST(AcronymPick, OneEntryTableAlwaysGivesThatEntry) {
+    const AcronymTable table = {{"CPU", "Central Processing Unit"}};
+    std::srand(7);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(&pickRandomEntry(table), &*table.begin());
+    }
+}
+
+TEST(AcronymPick, DrawsOnceAndStepsFromTheFirstEntry) {
+    const AcronymTable table = {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"},
+                                {"E", "5"}, {"F", "6"}, {"G", "7"}};
+    for (unsigned int seed = 1; seed <= 50; ++seed) {
+        std::srand(seed);
+        const unsigned int draw = static_cast<unsigned int>(std::rand());
+        const int drawAfter = std::rand();
+
+        std::srand(seed);
+        const AcronymEntry& picked = pickRandomEntry(table);
+
+        // The entry itself, not a copy: the play screen keeps referring to it.
+        const auto expected = std::next(table.begin(), static_cast<AcronymTable::difference_type>(draw % table.size()));
+        EXPECT_EQ(&picked, &*expected) << "seed " << seed;
+        EXPECT_EQ(std::rand(), drawAfter) << "one pick takes exactly one number, seed " << seed;
+    }
+}
+
+TEST(AcronymPick, EveryEntryIsReachable) {
+    AcronymTable table;
+    for (char letter = 'A'; letter <= 'M'; ++letter) {
+        table.emplace(std::string(1, letter), "Name");
+    }
+    std::srand(2024);
+    std::set<std::string> seen;
+    for (int i = 0; i < 5000; ++i) {
+        seen.insert(pickRandomEntry(table).first);
+    }
+    EXPECT_EQ(seen.size(), table.size());
+}
+
+// The question list the game ships with: every line must become a question a player can answer.
+TEST(ShippedAcronymList, EveryLineIsAQuestion) {
+    const std::string path = std::string(STARQUILL_ASSETS_DIR) + "/acronyms.txt";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\n') << "the last line ends with a line feed";
+
+    CerrCapture cerr;
+    const AcronymTable table = loadAcronyms(path);
+    EXPECT_EQ(cerr.text(), "");
+
+    // Letters, digits and single spaces only: Term mode compares byte for byte, and a hyphen, a
+    // slash or a doubled space would be a guess for the player.
+    const std::regex questionLine("[A-Z0-9]+,[A-Za-z0-9]+( [A-Za-z0-9]+)*");
+    std::set<std::string> acronymsSeen;
+    std::size_t lines = 0;
+    std::istringstream lineStream(bytes);
+    std::string line;
+    while (std::getline(lineStream, line)) {
+        if (line.empty()) {
+            continue;
+        }
+        ++lines;
+        SCOPED_TRACE(line);
+        ASSERT_TRUE(std::regex_match(line, questionLine));
+        const std::string acronym = line.substr(0, line.find(','));
+        const std::string fullName = line.substr(line.find(',') + 1);
+        EXPECT_TRUE(acronymsSeen.insert(acronym).second) << "repeated acronym " << acronym;
+        const auto entry = table.find(acronym);
+        ASSERT_NE(entry, table.end());
+        EXPECT_EQ(entry->second, fullName);
+    }
+
+    EXPECT_EQ(table.size(), lines) << "no line of the list is passed over";
+    EXPECT_GE(table.size(), 150u);
+}
