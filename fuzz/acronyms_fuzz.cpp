@@ -1,0 +1,108 @@
+// Feeds arbitrary bytes to the question loader as a file and checks what the game relies on:
+// every key can be typed in upper case, no key or name is blank or padded with spaces, no line
+// end leaks into an entry, and how the last line ends makes no difference.
+
+#include "content/acronyms.hpp"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// One file per fuzzing process, so that parallel jobs do not overwrite each other's input.
+struct InputFile {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("starquill-fuzz-acronyms-" + std::to_string(::getpid()) + ".txt"))
+                           .string();
+    ~InputFile() { std::remove(path.c_str()); }
+};
+
+[[noreturn]] void broken(const char* promise, const std::string& key) {
+    std::fprintf(stderr, "Broken promise: %s (key of %zu bytes)\n", promise, key.size());
+    std::abort();
+}
+
+AcronymTable loadBytes(const std::string& bytes) {
+    static const InputFile file;
+    {
+        std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "Cannot write %s\n", file.path.c_str());
+            std::abort();
+        }
+    }
+    return loadAcronyms(file.path);
+}
+
+bool paddedOrBlank(const std::string& field) {
+    return field.empty() || field.front() == ' ' || field.back() == ' ';
+}
+
+void checkEntries(const AcronymTable& table) {
+    for (const auto& [key, name] : table) {
+        if (paddedOrBlank(key)) broken("key empty or padded with spaces", key);
+        if (paddedOrBlank(name)) broken("full name empty or padded with spaces", key);
+        if (key.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) {
+            broken("key not upper-cased", key);
+        }
+        if (key.find(',') != std::string::npos) broken("key holds a comma", key);
+        if (key.find('\n') != std::string::npos) broken("key holds a line feed", key);
+        if (name.find('\n') != std::string::npos) broken("full name holds a line feed", key);
+    }
+    if (!table.empty()) {
+        const AcronymEntry& picked = pickRandomEntry(table);
+        const auto found = table.find(picked.first);
+        if (found == table.end() || &*found != &picked) broken("pick is not an entry", picked.first);
+    }
+}
+
+// The same lines with a carriage return added before every line end that lacks one. A line that
+// already ends in one is left alone: its carriage return is the line end there.
+std::string withCrlfLineEnds(const std::string& bytes) {
+    std::string result;
+    std::string::size_type start = 0;
+    while (start < bytes.size()) {
+        const std::string::size_type lineFeed = bytes.find('\n', start);
+        const std::string::size_type end = lineFeed == std::string::npos ? bytes.size() : lineFeed;
+        result.append(bytes, start, end - start);
+        if (end > start && bytes[end - 1] != '\r') {
+            result += '\r';
+        }
+        if (lineFeed == std::string::npos) {
+            break;
+        }
+        result += '\n';
+        start = lineFeed + 1;
+    }
+    return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    const AcronymTable table = loadBytes(bytes);
+    checkEntries(table);
+
+    // A name may rightly end in a carriage return that was text (one followed by spaces, say), so
+    // rather than forbid it, check that a CRLF line end reads exactly like a plain line feed.
+    if (loadBytes(withCrlfLineEnds(bytes)) != table) {
+        broken("CRLF line ends read differently from LF line ends", {});
+    }
+    // Whether the last line has its line feed or not, the questions are the same. When the input
+    // already ends in one, the extra line feed adds an empty line, which must add nothing.
+    if (loadBytes(bytes + "\n") != table) {
+        broken("a final line feed changes the table", {});
+    }
+    return 0;
+}
