@@ -54,8 +54,23 @@ bool loadGame(GameState& state, sf::Vector2u windowSize, GameMode mode);
 // A Quit leaves everything but `userInput` as it was; the caller closes the window.
 AnswerOutcome submitAnswer(GameState& state, sf::Vector2u windowSize);
 
-// The play screen's rule for one event; returns true when the window is to be closed.
+// The play screen's rule for one event: typed characters edit `userInput`, Enter submits it.
+// Returns true when the window is to be closed (a close request, or the answer "Q", whose line
+// it writes to standard output).
 bool applyPlayEvent(GameState& state, const sf::Event& event, sf::Vector2u windowSize);
+
+// One pass over the pending events of `window` (an sf::Window or anything that polls and closes
+// like one), in their order of arrival. A closed window delivers nothing more, so a close ends
+// the pass and leaves later events unread.
+template <typename Window>
+void applyPlayEventPass(GameState& state, Window& window, sf::Vector2u windowSize)
+{
+    sf::Event event;
+    while (window.pollEvent(event)) {
+        if (applyPlayEvent(state, event, windowSize))
+            window.close();
+    }
+}
 
 // The frame's countdown, given the seconds on `clock`; returns true when a second was counted
 // and the clock is to be restarted.
