@@ -1,0 +1,78 @@
+#pragma once
+
+// Helpers for tests that touch "highscores.db": a fresh, empty working directory for the test's
+// lifetime, and the standard streams captured as text.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+// Makes a new empty directory under the system's temporary folder the working directory, and on
+// destruction goes back to the former one and removes the new one with everything in it.
+class TempWorkingDirectory {
+public:
+    TempWorkingDirectory()
+        : formerDirectory_(std::filesystem::current_path())
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "starquill-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "cannot make a temporary directory";
+            return;
+        }
+        directory_ = pattern;
+        std::filesystem::current_path(directory_);
+    }
+    ~TempWorkingDirectory()
+    {
+        std::filesystem::current_path(formerDirectory_);
+        if (!directory_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(directory_, ignored);
+        }
+    }
+    TempWorkingDirectory(const TempWorkingDirectory&) = delete;
+    TempWorkingDirectory& operator=(const TempWorkingDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return directory_; }
+
+private:
+    std::filesystem::path formerDirectory_;
+    std::filesystem::path directory_;
+};
+
+// Sends std::cout and std::cerr into strings until destroyed.
+class CapturedStreams {
+public:
+    CapturedStreams()
+        : formerOut_(std::cout.rdbuf(out_.rdbuf())), formerErr_(std::cerr.rdbuf(err_.rdbuf()))
+    {
+    }
+    ~CapturedStreams()
+    {
+        std::cout.rdbuf(formerOut_);
+        std::cerr.rdbuf(formerErr_);
+    }
+    CapturedStreams(const CapturedStreams&) = delete;
+    CapturedStreams& operator=(const CapturedStreams&) = delete;
+
+    std::string out() const { return out_.str(); }
+    std::string err() const { return err_.str(); }
+    void clear()
+    {
+        out_.str({});
+        err_.str({});
+    }
+
+private:
+    // Declared before the saved buffers, which are taken from them in the constructor.
+    std::ostringstream out_;
+    std::ostringstream err_;
+    std::streambuf* formerOut_;
+    std::streambuf* formerErr_;
+};
