@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/play_screen.hpp"
+#include "store/high_score_store.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -30,6 +31,22 @@ void startEndOfGameScreen(EndOfGameScreen& screen, const sf::Font& font);
 // The screen's rule for one event: name entry until Enter, then Y/y (play again) or N/n (leave).
 EndOfGameStep applyEndOfGameEvent(EndOfGameScreen& screen, GameState& game, bool& playAgain,
                                   const sf::Event& event);
+
+// One pass over the pending events of `window` (an sf::Window or anything that polls and closes
+// like one). A confirmed name is saved at once, before the events after it are taken; a closed
+// window delivers no more events, which ends the pass.
+template <typename Window>
+void applyEndOfGameEventPass(Window& window, EndOfGameScreen& screen, GameState& game, bool& playAgain)
+{
+    sf::Event event;
+    while (window.pollEvent(event)) {
+        const EndOfGameStep step = applyEndOfGameEvent(screen, game, playAgain, event);
+        if (step.saveScore)
+            saveHighScore(screen.playerName, game.score);
+        if (step.closeWindow)
+            window.close();
+    }
+}
 
 // One frame: the game's background, then the name prompt or the board read from the store.
 void drawEndOfGameScreen(sf::RenderTarget& target, const EndOfGameScreen& screen, const GameState& game);
