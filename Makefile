@@ -86,11 +86,12 @@ fuzz-run:
 	build/fuzz/fuzz/starquill-fuzz-acronyms -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 	    -artifact_prefix=build/fuzz/artifacts/ $(FUZZ_CORPUS)
 
+# BENCH_ARGS go to the benchmark program, e.g. BENCH_ARGS='--benchmark_filter=frame/board'.
 bench: deps-bench
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DSTARQUILL_BUILD_BENCH=ON \
 	    -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
 	cmake --build build/bench -j $(JOBS)
-	$(XVFB) build/bench/bench/starquill-bench
+	$(XVFB) build/bench/bench/starquill-bench $(BENCH_ARGS)
 
 # The Debian package, in build/release; install it with: sudo apt install ./build/release/starquill_*.deb
 package: deps-package

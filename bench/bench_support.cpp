@@ -1,0 +1,193 @@
+#include "bench_support.hpp"
+
+#include "store/high_score_store.hpp"
+
+#include <SFML/Window/Context.hpp>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace bench {
+
+namespace fs = std::filesystem;
+
+Sandbox::Sandbox(const fs::path& assetsDir)
+    : formerDir_(fs::current_path())
+{
+    std::string pattern = (fs::temp_directory_path() / "starquill-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder");
+    root_ = pattern;
+    fs::copy(assetsDir, root_, fs::copy_options::recursive);
+    fs::current_path(root_);
+}
+
+Sandbox::~Sandbox()
+{
+    std::error_code ignored;
+    fs::current_path(formerDir_, ignored);
+    fs::remove_all(root_, ignored);
+}
+
+fs::path Sandbox::listPath(int lines) const
+{
+    return root_ / "lists" / ("acronyms-" + std::to_string(lines) + ".txt");
+}
+
+fs::path Sandbox::storeDir(int rows) const
+{
+    return root_ / "stores" / std::to_string(rows);
+}
+
+fs::path Sandbox::indexedStoreDir(int rows) const
+{
+    return root_ / "stores" / (std::to_string(rows) + "-indexed");
+}
+
+WorkingDirectory::WorkingDirectory(const fs::path& dir)
+    : formerDir_(fs::current_path())
+{
+    fs::current_path(dir);
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    std::error_code ignored;
+    fs::current_path(formerDir_, ignored);
+}
+
+void waitForGl()
+{
+    // Looked up rather than linked, so the program needs no GL library of its own.
+    static const sf::GlFunctionPointer glFinish = sf::Context::getFunction("glFinish");
+    if (glFinish != nullptr)
+        glFinish();
+}
+
+namespace {
+
+// One word for each initial, so that a generated acronym stands for a plausible full name.
+const std::array<const char*, 26> words{
+    "Adaptive", "Binary",   "Cached",   "Data",     "Embedded", "File",    "Graphics",
+    "Host",     "Input",    "Job",      "Kernel",   "Logic",    "Memory",  "Network",
+    "Output",   "Protocol", "Query",    "Register", "System",   "Transfer", "Unit",
+    "Virtual",  "Wireless", "Exchange", "Yield",    "Zone"};
+
+// Line `index` of a generated list: a unique acronym of three or more letters and its words.
+// One line in eight is written by a careless hand (lower case, spaces around the fields), so the
+// loader's trimming and upper-casing run as they would on an edited file.
+std::string listLine(int index)
+{
+    std::string letters;
+    for (int n = index, digits = 0; n > 0 || digits < 3; n /= 26, ++digits)
+        letters.insert(letters.begin(), static_cast<char>('A' + n % 26));
+    std::string fullName;
+    for (const char letter : letters) {
+        if (!fullName.empty())
+            fullName += ' ';
+        fullName += words[static_cast<std::size_t>(letter - 'A')];
+    }
+    if (index % 8 == 7) {
+        for (char& letter : letters)
+            letter = static_cast<char>(letter - 'A' + 'a');
+        return "  " + letters + " ,  " + fullName + "  ";
+    }
+    return letters + "," + fullName;
+}
+
+void writeList(const fs::path& path, int lines)
+{
+    std::ofstream file(path, std::ios::binary);
+    for (int i = 0; i < lines; ++i)
+        file << listLine(i) << '\n';
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+void execute(sqlite3* db, const char* statement)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, statement, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error != nullptr ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error(std::string("SQL failed: ") + statement + ": " + message);
+    }
+}
+
+// The game's own start-up creates the file and its table; the rows are then added in one
+// transaction, as games of many players would have left them (scores in steps of 100).
+void writeStore(const fs::path& dir, int rows)
+{
+    fs::create_directories(dir);
+    const WorkingDirectory inDir(dir);
+    {
+        // The start-up's status lines would only clutter the benchmark's output.
+        std::ostringstream discarded;
+        std::streambuf* const formerOut = std::cout.rdbuf(discarded.rdbuf());
+        std::streambuf* const formerErr = std::cerr.rdbuf(discarded.rdbuf());
+        initHighScoreStore();
+        std::cout.rdbuf(formerOut);
+        std::cerr.rdbuf(formerErr);
+    }
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open("highscores.db", &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open the store in " + dir.string());
+    execute(db, "BEGIN;");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO HighScores (player_name, score) VALUES (?, ?);", -1, &insert, nullptr);
+    std::mt19937 random(rows);
+    std::uniform_int_distribution<int> player(1, rows / 4 + 1);
+    std::uniform_int_distribution<int> hundreds(-5, 300);
+    for (int i = 0; i < rows; ++i) {
+        const std::string name = "Player" + std::to_string(player(random));
+        sqlite3_bind_text(insert, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 2, 100 * hundreds(random));
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            throw std::runtime_error(std::string("cannot fill the store: ") + sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    execute(db, "COMMIT;");
+    sqlite3_close(db);
+}
+
+void addScoreIndex(const fs::path& dir)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open((dir / "highscores.db").c_str(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open the store in " + dir.string());
+    execute(db, "CREATE INDEX HighScoresByScore ON HighScores(score);");
+    sqlite3_close(db);
+}
+
+} // namespace
+
+void prepareFiles(const Sandbox& sandbox)
+{
+    std::cerr << "Preparing files in " << sandbox.root().string() << std::endl;
+    fs::create_directories(sandbox.listPath(0).parent_path());
+    for (const int lines : listSizes)
+        writeList(sandbox.listPath(lines), lines);
+    for (const int lines : pickTableSizes)
+        if (!fs::exists(sandbox.listPath(lines)))
+            writeList(sandbox.listPath(lines), lines);
+
+    for (const int rows : storedRowCounts) {
+        writeStore(sandbox.storeDir(rows), rows);
+        fs::create_directories(sandbox.indexedStoreDir(rows));
+        fs::copy_file(sandbox.storeDir(rows) / "highscores.db", sandbox.indexedStoreDir(rows) / "highscores.db");
+        addScoreIndex(sandbox.indexedStoreDir(rows));
+    }
+    std::cerr << "Files ready" << std::endl;
+}
+
+} // namespace bench

@@ -1,0 +1,87 @@
+#pragma once
+
+// What the benchmark program's parts share: the scratch folder the game's relative paths are
+// resolved in, the files made for the measurements, and the way a drawn frame is waited for.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Sizes of the generated question lists and of the stored score tables.
+inline const std::vector<int> listSizes{1'000, 100'000, 1'000'000};
+inline const std::vector<int> pickTableSizes{100, 100'000};
+inline const std::vector<int> storedRowCounts{10, 1'000, 10'000, 100'000};
+
+// A fresh folder under the system's temporary folder holding copies of the game's run-time files
+// (acronyms.txt, Textures/, Fonts/). It is the working directory for the whole run, since the game
+// opens every file by a relative name; it is removed with everything in it on destruction.
+class Sandbox {
+public:
+    explicit Sandbox(const std::filesystem::path& assetsDir);
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    // A generated question list of `lines` lines, below root().
+    std::filesystem::path listPath(int lines) const;
+    // A folder holding only a "highscores.db" of `rows` rows.
+    std::filesystem::path storeDir(int rows) const;
+    // The same rows as storeDir(rows), with an index on the score column added.
+    std::filesystem::path indexedStoreDir(int rows) const;
+
+private:
+    std::filesystem::path formerDir_;
+    std::filesystem::path root_;
+};
+
+// Writes the generated lists and score databases into the sandbox; says on stderr what it does,
+// since the largest take a few seconds.
+void prepareFiles(const Sandbox& sandbox);
+
+// Makes `dir` the working directory until destroyed, so that "highscores.db" means its file.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& dir);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path formerDir_;
+};
+
+// Ends a frame drawn into `target` (a render texture): displays it, then waits until the GL
+// driver has really drawn every queued command. Without the wait a software rasteriser would
+// only have queued the work, and the frame would seem nearly free.
+template <typename Target>
+void finishFrame(Target& target);
+
+// The wait itself: glFinish in the context active on this thread.
+void waitForGl();
+
+template <typename Target>
+void finishFrame(Target& target)
+{
+    target.display();
+    (void)target.setActive(true);
+    waitForGl();
+}
+
+// Each area's benchmarks, registered with Google Benchmark; they run in registration order.
+void registerContentBenchmarks(const Sandbox& sandbox);
+void registerStoreBenchmarks(const Sandbox& sandbox);
+
+// Frames need the game's pictures and fonts loaded into a GL context that outlives the run: the
+// returned holder owns them, and is released after the benchmarks have run and been cleared.
+struct FrameFixtures;
+struct FrameFixturesDeleter {
+    void operator()(FrameFixtures* fixtures) const;
+};
+using FrameFixturesHolder = std::unique_ptr<FrameFixtures, FrameFixturesDeleter>;
+FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox);
+
+} // namespace bench

@@ -1,0 +1,175 @@
+// The high-score store: every call opens "highscores.db", works and closes it again. Beside each
+// call stand the same statements on a connection that stays open, which is what the work itself
+// costs once the opening (and the reading of the schema that comes with it) is taken away.
+
+#include "bench_support.hpp"
+
+#include "store/high_score_store.hpp"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+const char* const countSameScoreQuery =
+    "SELECT COUNT(*) FROM HighScores WHERE player_name = ? AND score = ?;";
+const char* const insertScoreStatement = "INSERT INTO HighScores (player_name, score) VALUES (?, ?);";
+const char* const topScoresQuery = "SELECT player_name, score FROM HighScores ORDER BY score DESC LIMIT 10;";
+// Takes back the row a save has just added, so that every save meets a table of the same size.
+const char* const removeLastRow = "DELETE FROM HighScores WHERE id = (SELECT MAX(id) FROM HighScores);";
+
+class Connection {
+public:
+    explicit Connection(const std::filesystem::path& file)
+    {
+        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + file.string());
+    }
+    ~Connection() { sqlite3_close(db_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    sqlite3* get() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+void execute(sqlite3* db, const char* statement)
+{
+    if (sqlite3_exec(db, statement, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+std::vector<HighScoreEntry> readTopRows(sqlite3_stmt* query)
+{
+    std::vector<HighScoreEntry> entries;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        HighScoreEntry entry;
+        entry.playerName.assign(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(query, 0)));
+        entry.score = sqlite3_column_int(query, 1);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void topScores(benchmark::State& state, std::filesystem::path dir)
+{
+    const WorkingDirectory inDir(dir);
+    for (auto _ : state) {
+        std::vector<HighScoreEntry> entries = getTopScores();
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+// The same query, prepared and finalized on every call as the store does, on a kept connection.
+void topScoresOpenConnection(benchmark::State& state, std::filesystem::path dir)
+{
+    const Connection db(dir / "highscores.db");
+    for (auto _ : state) {
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db.get(), topScoresQuery, -1, &query, nullptr);
+        std::vector<HighScoreEntry> entries = readTopRows(query);
+        sqlite3_finalize(query);
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+// Only the query's run: connection and prepared statement both kept.
+void topScoresKeptStatement(benchmark::State& state, std::filesystem::path dir)
+{
+    const Connection db(dir / "highscores.db");
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db.get(), topScoresQuery, -1, &query, nullptr);
+    for (auto _ : state) {
+        std::vector<HighScoreEntry> entries = readTopRows(query);
+        sqlite3_reset(query);
+        benchmark::DoNotOptimize(entries.data());
+    }
+    sqlite3_finalize(query);
+}
+
+// A name no stored row has, so that every save is a real insertion after the duplicate check.
+std::string benchName(std::int64_t iteration)
+{
+    return "Bench" + std::to_string(iteration);
+}
+
+void save(benchmark::State& state, std::filesystem::path dir)
+{
+    const WorkingDirectory inDir(dir);
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        saveHighScore(benchName(iteration), 1200);
+        state.PauseTiming();
+        {
+            const Connection db("highscores.db");
+            execute(db.get(), removeLastRow);
+        }
+        ++iteration;
+        state.ResumeTiming();
+    }
+}
+
+void saveOpenConnection(benchmark::State& state, std::filesystem::path dir)
+{
+    const Connection db(dir / "highscores.db");
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        const std::string name = benchName(iteration);
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(db.get(), countSameScoreQuery, -1, &count, nullptr);
+        sqlite3_bind_text(count, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(count, 2, 1200);
+        const bool found = sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int(count, 0) > 0;
+        sqlite3_finalize(count);
+        if (!found) {
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_prepare_v2(db.get(), insertScoreStatement, -1, &insert, nullptr);
+            sqlite3_bind_text(insert, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 2, 1200);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(db.get()));
+            sqlite3_finalize(insert);
+        }
+        state.PauseTiming();
+        execute(db.get(), removeLastRow);
+        ++iteration;
+        state.ResumeTiming();
+    }
+}
+
+// Disk waits count, so wall-clock time is what is reported.
+template <typename Function>
+void registerStore(const std::string& name, Function function, const std::filesystem::path& dir)
+{
+    benchmark::RegisterBenchmark(name.c_str(), function, dir)->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+} // namespace
+
+void registerStoreBenchmarks(const Sandbox& sandbox)
+{
+    for (const int rows : storedRowCounts) {
+        const std::string size = std::to_string(rows);
+        registerStore("store/getTopScores/" + size, topScores, sandbox.storeDir(rows));
+        registerStore("store/topScoresOpenConnection/" + size, topScoresOpenConnection, sandbox.storeDir(rows));
+        registerStore("store/topScoresKeptStatement/" + size, topScoresKeptStatement, sandbox.storeDir(rows));
+        registerStore("store/getTopScores/" + size + "/withScoreIndex", topScores, sandbox.indexedStoreDir(rows));
+    }
+    for (const int rows : {storedRowCounts.front(), storedRowCounts.back()}) {
+        const std::string size = std::to_string(rows);
+        registerStore("store/saveHighScore/" + size, save, sandbox.storeDir(rows));
+        registerStore("store/saveOpenConnection/" + size, saveOpenConnection, sandbox.storeDir(rows));
+    }
+}
+
+} // namespace bench
