@@ -190,7 +190,12 @@ class InstalledGameTest(GameTestCase):
         # empty: the menu then cannot load its font and the program ends with status 255.
         fonts = os.path.join(self.player_folder(), "Fonts")
         os.makedirs(fonts)
-        game = self.start_launcher(wait_window=False)
+        # Started through a link elsewhere, as from a folder on PATH: the launcher still finds
+        # the installed files beside its real self.
+        linked = os.path.join(self.tmp, "bin", "starquill")
+        os.makedirs(os.path.dirname(linked))
+        os.symlink(self.launcher, linked)
+        game = self.start_game(self.elsewhere, wait_window=False, command=[linked], env={"HOME": self.home})
         self.assertEnds(game, 255)
         self.assertEqual(game.program_errors(), ["Error loading font"])
         self.assertTrue(os.path.isdir(fonts) and not os.path.islink(fonts))
