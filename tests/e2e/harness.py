@@ -103,6 +103,7 @@ class VirtualDisplay:
             self.process.kill()
             raise RuntimeError("Xvfb did not start")
         self.name = f":{number}"
+        self.games = []
 
     def env(self, extra=None):
         env = dict(os.environ)
@@ -127,10 +128,12 @@ class VirtualDisplay:
 class Game:
     """One run of the program (or of a launcher that execs it) on a virtual display."""
 
-    def __init__(self, display, workdir, command=None, env=None):
+    def __init__(self, display, workdir, command=None, env=None, artifacts=ARTIFACTS):
+        self.artifacts = artifacts
         self.display = display
         self.workdir = workdir
         self.window = None
+        display.games.append(self)
         logs = os.path.dirname(os.path.abspath(workdir))
         self._out = tempfile.NamedTemporaryFile(dir=logs, prefix="stdout-", suffix=".txt", delete=False)
         self._err = tempfile.NamedTemporaryFile(dir=logs, prefix="stderr-", suffix=".txt", delete=False)
@@ -143,22 +146,29 @@ class Game:
 
     # --- the window -------------------------------------------------------------------------
     def wait_window(self, limit=LIMIT):
-        """Waits for the window titled "Starquill!", focuses it and returns its id."""
+        """Waits for this program's window titled "Starquill!", gives it the keyboard and returns its id."""
         def find():
             if self.process.poll() is not None:
                 raise AssertionError(f"the program ended (status {self.process.returncode}) "
                                      f"before its window appeared; stderr: {self.stderr()!r}")
+            # The library sets no _NET_WM_PID, so a game's window is the one that no other game
+            # still running on this display has claimed. (The server reuses the ids of ended ones.)
             found = self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Starquill!$",
                                      check=False)
-            ids = found.stdout.split()
+            taken = {game.window for game in self.display.games if game is not self and game.running()}
+            ids = [i for i in found.stdout.split() if i not in taken]
             return ids[0] if ids else None
         self.window = wait_for(find, limit, "the game window")
-        # With no window manager, put the window where the screen shows all of it, and give it
-        # the keyboard.
+        self.focus()
+        return self.window
+
+    def focus(self):
+        """With no window manager: puts the window where the screen shows all of it, on top, and
+        gives it the keyboard."""
         self.display.run("xdotool", "windowmove", "--sync", self.window, "0", "0", check=False)
+        self.display.run("xdotool", "windowraise", self.window, check=False)
         self.display.run("xdotool", "windowfocus", "--sync", self.window, check=False)
         self.display.run("xdotool", "mousemove", "--window", self.window, "400", "300", check=False)
-        return self.window
 
     def type(self, text, delay_ms=12):
         """Types `text` as a player would (xdotool sends the keys; the window gets text events)."""
@@ -179,9 +189,10 @@ class Game:
                          check=False)
 
     def screenshot(self, name):
-        """Saves the window's picture as ARTIFACTS/name.png and returns (width, height, rgb)."""
-        os.makedirs(ARTIFACTS, exist_ok=True)
-        path = os.path.join(ARTIFACTS, name + ".png")
+        """Saves the window's picture as name.png among the test's artifacts and returns
+        (width, height, rgb)."""
+        os.makedirs(self.artifacts, exist_ok=True)
+        path = os.path.join(self.artifacts, name + ".png")
         self.display.run("import", "-window", self.window, path)
         return read_picture(path)
 
@@ -289,7 +300,8 @@ class GameTestCase(unittest.TestCase):
         return make_workdir(self.tmp, **kwargs)
 
     def start_game(self, workdir=None, wait_window=True, command=None, env=None):
-        game = Game(self.display, workdir or self.workdir(), command=command, env=env)
+        artifacts = os.path.join(ARTIFACTS, self.id().split(".", 1)[-1])
+        game = Game(self.display, workdir or self.workdir(), command=command, env=env, artifacts=artifacts)
         self.games.append(game)
         if wait_window:
             game.wait_window()
