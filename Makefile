@@ -73,7 +73,7 @@ FUZZ_SECONDS ?= 60
 fuzz: deps-test
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DSTARQUILL_BUILD_FUZZ=ON -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
-	cmake --build build/fuzz -j $(JOBS)
+	cmake --build build/fuzz --target starquill-fuzz-acronyms -j $(JOBS)
 	$(MAKE) -s fuzz-run FUZZ_SECONDS=$(FUZZ_SECONDS)
 
 # Fuzzes the question loader on a copy of the committed seeds in build/fuzz, so that the inputs it

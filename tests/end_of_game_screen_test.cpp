@@ -1,7 +1,7 @@
 #include "fake_window.hpp"
 #include "screens/end_of_game_screen.hpp"
 #include "store/high_score_store.hpp"
-#include "store_sandbox.hpp"
+#include "sandbox.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>

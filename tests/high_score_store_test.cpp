@@ -1,5 +1,5 @@
 #include "store/high_score_store.hpp"
-#include "store_sandbox.hpp"
+#include "sandbox.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,10 +1,10 @@
 #include "fake_window.hpp"
+#include "sandbox.hpp"
 #include "screens/drawing.hpp"
 #include "screens/play_screen.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
-#include <SFML/Window/Context.hpp>
 
 #include <gtest/gtest.h>
 
@@ -22,21 +22,6 @@ void PrintTo(AnswerOutcome outcome, std::ostream* out)
 }
 
 namespace {
-
-// SFML 2.5 opens X connections for every texture made while no OpenGL context is active on the
-// thread, and never closes them: after a few dozen textures the display refuses more and the
-// program aborts. One context kept active for the whole run of the test program avoids that.
-class ActiveGlContext : public testing::Environment {
-public:
-    void SetUp() override { context = std::make_unique<sf::Context>(); }
-    void TearDown() override { context.reset(); }
-
-private:
-    std::unique_ptr<sf::Context> context;
-};
-
-[[maybe_unused]] testing::Environment* const activeGlContext =
-    testing::AddGlobalTestEnvironment(new ActiveGlContext);
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -465,18 +450,9 @@ TEST(PlayTexts, TheInputLineShowsWhatIsTyped)
 // pictures of known sizes and a small question list.
 class PlayLoading : public testing::Test {
 protected:
-    std::filesystem::path previousDirectory;
-    std::filesystem::path directory;
+    TempWorkingDirectory directory;
 
-    void SetUp() override
-    {
-        previousDirectory = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "starquill-play-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-        std::filesystem::current_path(directory);
-        writeGameFiles();
-    }
+    void SetUp() override { writeGameFiles(); }
 
     // Every file of a game, written anew over whatever a test left.
     static void writeGameFiles()
@@ -489,12 +465,6 @@ protected:
         for (int i = 1; i <= 4; ++i)
             writePicture("Textures/" + std::to_string(i) + ".png", 200, 200, sf::Color::Red);
         writeFile("acronyms.txt", "WWW, World Wide Web\nCPU, Central Processing Unit\n");
-    }
-
-    void TearDown() override
-    {
-        std::filesystem::current_path(previousDirectory);
-        std::filesystem::remove_all(directory);
     }
 
     static void writePicture(const std::string& path, unsigned width, unsigned height, sf::Color colour)

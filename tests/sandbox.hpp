@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers for tests that touch "highscores.db": a fresh, empty working directory for the test's
+// Helpers for tests that touch files of the working directory: a fresh, empty one for the test's
 // lifetime, and the standard streams captured as text.
 
 #include <gtest/gtest.h>
