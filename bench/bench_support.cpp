@@ -64,6 +64,11 @@ WorkingDirectory::~WorkingDirectory()
     fs::current_path(formerDir_, ignored);
 }
 
+void repeated(benchmark::internal::Benchmark* b)
+{
+    b->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
 void waitForGl()
 {
     // Looked up rather than linked, so the program needs no GL library of its own.
@@ -165,7 +170,9 @@ void addScoreIndex(const fs::path& dir)
     sqlite3* db = nullptr;
     if (sqlite3_open((dir / "highscores.db").c_str(), &db) != SQLITE_OK)
         throw std::runtime_error("cannot open the store in " + dir.string());
-    execute(db, "CREATE INDEX HighScoresByScore ON HighScores(score);");
+    // Descending, so that a forward walk of the index gives rows of equal score oldest first, as
+    // the sort of the unindexed table does.
+    execute(db, "CREATE INDEX HighScoresByScore ON HighScores(score DESC);");
     sqlite3_close(db);
 }
 

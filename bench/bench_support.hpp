@@ -3,6 +3,8 @@
 // What the benchmark program's parts share: the scratch folder the game's relative paths are
 // resolved in, the files made for the measurements, and the way a drawn frame is waited for.
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,6 +72,11 @@ void finishFrame(Target& target)
     (void)target.setActive(true);
     waitForGl();
 }
+
+// For the figures that other programs on the machine disturb most (frames drawn by a software
+// rasteriser on every core, writes that wait for the disk): three runs, reported as their
+// mean, median, spread and coefficient of variation instead of one figure.
+void repeated(benchmark::internal::Benchmark* b);
 
 // Each area's benchmarks, registered with Google Benchmark; they run in registration order.
 void registerContentBenchmarks(const Sandbox& sandbox);

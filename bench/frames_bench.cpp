@@ -185,7 +185,7 @@ void registerFrame(const std::string& name, FrameFixtures& f, std::function<void
                                  [&f, draw, dir](benchmark::State& state) { frames(state, f, draw, dir); })
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
-        ->MinTime(1.0);
+        ->Apply(repeated);
 }
 
 void registerLoads(FrameFixtures& f)
@@ -252,7 +252,7 @@ FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
             finishFrame(f.window);
         }
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    })->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+    })->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(repeated);
 
     // Parts of the frames below, to tell what each one's time goes to.
     const GameState& parts = *f.game;

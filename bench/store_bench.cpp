@@ -147,11 +147,22 @@ void saveOpenConnection(benchmark::State& state, std::filesystem::path dir)
     }
 }
 
+// The board's list as "name score" lines, to compare two stores by.
+std::vector<std::string> topTen(const std::filesystem::path& dir)
+{
+    const WorkingDirectory inDir(dir);
+    std::vector<std::string> lines;
+    for (const HighScoreEntry& entry : getTopScores())
+        lines.push_back(entry.playerName + " " + std::to_string(entry.score));
+    return lines;
+}
+
 // Disk waits count, so wall-clock time is what is reported.
 template <typename Function>
-void registerStore(const std::string& name, Function function, const std::filesystem::path& dir)
+benchmark::internal::Benchmark* registerStore(const std::string& name, Function function,
+                                              const std::filesystem::path& dir)
 {
-    benchmark::RegisterBenchmark(name.c_str(), function, dir)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    return benchmark::RegisterBenchmark(name.c_str(), function, dir)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
 } // namespace
@@ -167,9 +178,20 @@ void registerStoreBenchmarks(const Sandbox& sandbox)
     }
     for (const int rows : {storedRowCounts.front(), storedRowCounts.back()}) {
         const std::string size = std::to_string(rows);
-        registerStore("store/saveHighScore/" + size, save, sandbox.storeDir(rows));
-        registerStore("store/saveOpenConnection/" + size, saveOpenConnection, sandbox.storeDir(rows));
+        registerStore("store/saveHighScore/" + size, save, sandbox.storeDir(rows))->Apply(repeated);
+        registerStore("store/saveOpenConnection/" + size, saveOpenConnection, sandbox.storeDir(rows))
+            ->Apply(repeated);
     }
+    const int most = storedRowCounts.back();
+    registerStore("store/saveHighScore/" + std::to_string(most) + "/withScoreIndex", save,
+                  sandbox.indexedStoreDir(most))
+        ->Apply(repeated);
+
+    // The index must not change what the board shows, ties included.
+    bool sameTopTen = true;
+    for (const int rows : storedRowCounts)
+        sameTopTen = sameTopTen && topTen(sandbox.storeDir(rows)) == topTen(sandbox.indexedStoreDir(rows));
+    benchmark::AddCustomContext("top ten with score index", sameTopTen ? "identical" : "DIFFERENT");
 }
 
 } // namespace bench
