@@ -176,14 +176,44 @@ TEST_F(HighScoreStore, TheCreationStatementReachesTheLibraryAsWritten)
     tracedStatements = nullptr;
 
     // The library runs the text up to the semicolon; the line feed and four blanks after it hold
-    // no statement and are skipped.
-    EXPECT_EQ(statements, std::vector<std::string>{"\n"
-                                                   "        CREATE TABLE IF NOT EXISTS HighScores (\n"
-                                                   "            id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                                                   "            player_name TEXT NOT NULL,\n"
-                                                   "            score INTEGER NOT NULL,\n"
-                                                   "            date_time TIMESTAMP DEFAULT CURRENT_TIMESTAMP\n"
-                                                   "        );"});
+    // no statement and are skipped. The board's index on the score follows.
+    EXPECT_EQ(statements, (std::vector<std::string>{
+                              "\n"
+                              "        CREATE TABLE IF NOT EXISTS HighScores (\n"
+                              "            id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                              "            player_name TEXT NOT NULL,\n"
+                              "            score INTEGER NOT NULL,\n"
+                              "            date_time TIMESTAMP DEFAULT CURRENT_TIMESTAMP\n"
+                              "        );",
+                              "CREATE INDEX IF NOT EXISTS HighScoresByScore ON HighScores(score DESC);"}));
+}
+
+TEST_F(HighScoreStore, TheBoardsIndexKeepsEqualScoresInTheOrderTheyWereStored)
+{
+    // A file made before the index existed: the table alone, its rows stored in this order.
+    {
+        Database db;
+        ASSERT_TRUE(db.execute("CREATE TABLE HighScores (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "player_name TEXT NOT NULL, score INTEGER NOT NULL, "
+                               "date_time TIMESTAMP DEFAULT CURRENT_TIMESTAMP);"));
+        for (const char* row : {"('a', 100)", "('b', 300)", "('c', 100)", "('d', 300)", "('e', 100)"})
+            ASSERT_TRUE(db.execute((std::string("INSERT INTO HighScores (player_name, score) VALUES ") + row + ";").c_str()));
+    }
+    const auto before = getTopScores();
+    initHighScoreStore();
+    Database db;
+    EXPECT_EQ(db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'HighScores' "
+                        "AND sql IS NOT NULL;"),
+              std::vector<std::string>{"HighScoresByScore"});
+    const auto after = getTopScores();
+    ASSERT_EQ(after.size(), 5u);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].playerName, before[i].playerName) << "row " << i;
+        EXPECT_EQ(after[i].score, before[i].score) << "row " << i;
+    }
+    EXPECT_EQ(after[0].playerName + after[1].playerName + after[2].playerName + after[3].playerName +
+                  after[4].playerName,
+              "bdace");
 }
 
 TEST_F(HighScoreStoreWithTable, TheSameNameWithTheSameScoreIsStoredOnce)
@@ -339,6 +369,7 @@ TEST_F(HighScoreStore, ATableOfOtherColumnsIsReportedAndLeftAsItWas)
     EXPECT_EQ(schemaOfHighScores(), foreignSchema);
     Database db;
     EXPECT_EQ(db.column("SELECT who || ':' || points FROM HighScores;"), std::vector<std::string>{"eve:42"});
+    EXPECT_EQ(db.column("SELECT name FROM sqlite_master WHERE type = 'index';"), std::vector<std::string>{});
 }
 
 TEST_F(HighScoreStoreWithTable, AScoreSavedWhileAnotherProgramHoldsTheFileForASecondArrives)

@@ -19,6 +19,13 @@ const char* const createTableStatement = R"(
         );
     )";
 
+// The board reads the ten best in every frame it shows; without an index that is a scan of every
+// row ever stored. Walked forward, a descending index yields equal scores in the same order as
+// that scan did, so the board shows the same rows. On a HighScores table of other columns the
+// statement fails and changes nothing; it is not reported, as the game works the same without it.
+const char* const createScoreIndexStatement =
+    "CREATE INDEX IF NOT EXISTS HighScoresByScore ON HighScores(score DESC);";
+
 const char* const countSameScoreQuery =
     "SELECT COUNT(*) FROM HighScores WHERE player_name = ? AND score = ?;";
 const char* const insertScoreStatement =
@@ -91,6 +98,7 @@ void initHighScoreStore()
             sqlite3_free(errorText);
         } else {
             std::cout << "Table created successfully\n";
+            sqlite3_exec(db, createScoreIndexStatement, nullptr, nullptr, nullptr);
         }
     }
     sqlite3_close(db);
