@@ -25,12 +25,14 @@ struct InputFile {
     ~InputFile() { std::remove(path.c_str()); }
 };
 
-[[noreturn]] void broken(const char* promise, const std::string& key) {
+[[noreturn]] void broken(const char* promise, const std::string& key)
+{
     std::fprintf(stderr, "Broken promise: %s (key of %zu bytes)\n", promise, key.size());
     std::abort();
 }
 
-AcronymTable loadBytes(const std::string& bytes) {
+AcronymTable loadBytes(const std::string& bytes)
+{
     static const InputFile file;
     {
         std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
@@ -43,31 +45,40 @@ AcronymTable loadBytes(const std::string& bytes) {
     return loadAcronyms(file.path);
 }
 
-bool paddedOrBlank(const std::string& field) {
+bool paddedOrBlank(const std::string& field)
+{
     return field.empty() || field.front() == ' ' || field.back() == ' ';
 }
 
-void checkEntries(const AcronymTable& table) {
+void checkEntries(const AcronymTable& table)
+{
     for (const auto& [key, name] : table) {
-        if (paddedOrBlank(key)) broken("key empty or padded with spaces", key);
-        if (paddedOrBlank(name)) broken("full name empty or padded with spaces", key);
+        if (paddedOrBlank(key))
+            broken("key empty or padded with spaces", key);
+        if (paddedOrBlank(name))
+            broken("full name empty or padded with spaces", key);
         if (key.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) {
             broken("key not upper-cased", key);
         }
-        if (key.find(',') != std::string::npos) broken("key holds a comma", key);
-        if (key.find('\n') != std::string::npos) broken("key holds a line feed", key);
-        if (name.find('\n') != std::string::npos) broken("full name holds a line feed", key);
+        if (key.find(',') != std::string::npos)
+            broken("key holds a comma", key);
+        if (key.find('\n') != std::string::npos)
+            broken("key holds a line feed", key);
+        if (name.find('\n') != std::string::npos)
+            broken("full name holds a line feed", key);
     }
     if (!table.empty()) {
         const AcronymEntry& picked = pickRandomEntry(table);
         const auto found = table.find(picked.first);
-        if (found == table.end() || &*found != &picked) broken("pick is not an entry", picked.first);
+        if (found == table.end() || &*found != &picked)
+            broken("pick is not an entry", picked.first);
     }
 }
 
 // The same lines with a carriage return added before every line end that lacks one. A line that
 // already ends in one is left alone: its carriage return is the line end there.
-std::string withCrlfLineEnds(const std::string& bytes) {
+std::string withCrlfLineEnds(const std::string& bytes)
+{
     std::string result;
     std::string::size_type start = 0;
     while (start < bytes.size()) {
@@ -86,9 +97,10 @@ std::string withCrlfLineEnds(const std::string& bytes) {
     return result;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     const AcronymTable table = loadBytes(bytes);

@@ -12,9 +12,10 @@ namespace {
 // part of the first acronym and make that question impossible to answer.
 const std::string byteOrderMark = "\xEF\xBB\xBF";
 
-}  // namespace
+} // namespace
 
-AcronymTable loadAcronyms(const std::string& path) {
+AcronymTable loadAcronyms(const std::string& path)
+{
     AcronymTable acronyms;
 
     std::ifstream file(path);
@@ -54,7 +55,8 @@ AcronymTable loadAcronyms(const std::string& path) {
     return acronyms;
 }
 
-std::string trim(const std::string& text) {
+std::string trim(const std::string& text)
+{
     const std::string::size_type first = text.find_first_not_of(' ');
     if (first == std::string::npos) {
         return {};
@@ -63,7 +65,8 @@ std::string trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-void toUpperAscii(std::string& text) {
+void toUpperAscii(std::string& text)
+{
     // Done by hand rather than with toupper so that no locale can ever widen it beyond a to z.
     for (char& byte : text) {
         if (byte >= 'a' && byte <= 'z') {
@@ -72,7 +75,8 @@ void toUpperAscii(std::string& text) {
     }
 }
 
-const AcronymEntry& pickRandomEntry(const AcronymTable& acronyms) {
+const AcronymEntry& pickRandomEntry(const AcronymTable& acronyms)
+{
     assert(!acronyms.empty() && "the play screen never asks from an empty table");
     const unsigned int draw = static_cast<unsigned int>(std::rand());
     const std::size_t index = draw % acronyms.size();

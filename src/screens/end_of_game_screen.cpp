@@ -50,8 +50,7 @@ EndOfGameStep applyEndOfGameEvent(EndOfGameScreen& screen, GameState& game, bool
         playAgain = false;
         step.closeWindow = true;
         break;
-    default:
-        break;
+    default: break;
     }
     return step;
 }

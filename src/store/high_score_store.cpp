@@ -28,10 +28,8 @@ const char* const createScoreIndexStatement =
 
 const char* const countSameScoreQuery =
     "SELECT COUNT(*) FROM HighScores WHERE player_name = ? AND score = ?;";
-const char* const insertScoreStatement =
-    "INSERT INTO HighScores (player_name, score) VALUES (?, ?);";
-const char* const topScoresQuery =
-    "SELECT player_name, score FROM HighScores ORDER BY score DESC LIMIT 10;";
+const char* const insertScoreStatement = "INSERT INTO HighScores (player_name, score) VALUES (?, ?);";
+const char* const topScoresQuery = "SELECT player_name, score FROM HighScores ORDER BY score DESC LIMIT 10;";
 
 // A player confirming a name should not lose the score because another program holds the file
 // for a moment; the board, read every frame, must not wait.
@@ -114,8 +112,7 @@ void saveHighScore(const std::string& name, std::int32_t score)
         sqlite3_busy_timeout(db, saveBusyTimeoutMilliseconds);
 
     if (scoreAlreadyStored(db, name, score)) {
-        std::cout << "Score already exists for player: " << name << " with score: " << score
-                  << std::endl;
+        std::cout << "Score already exists for player: " << name << " with score: " << score << std::endl;
     } else {
         insertScore(db, name, score);
     }
