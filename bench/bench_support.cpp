@@ -47,9 +47,9 @@ fs::path Sandbox::storeDir(int rows) const
     return root_ / "stores" / std::to_string(rows);
 }
 
-fs::path Sandbox::indexedStoreDir(int rows) const
+fs::path Sandbox::unindexedStoreDir(int rows) const
 {
-    return root_ / "stores" / (std::to_string(rows) + "-indexed");
+    return root_ / "stores" / (std::to_string(rows) + "-unindexed");
 }
 
 WorkingDirectory::WorkingDirectory(const fs::path& dir)
@@ -127,8 +127,8 @@ void execute(sqlite3* db, const char* statement)
     }
 }
 
-// The game's own start-up creates the file and its table; the rows are then added in one
-// transaction, as games of many players would have left them (scores in steps of 100).
+// The game's own start-up creates the file, its table and the score index; the rows are then
+// added in one transaction, as games of many players would have left them (scores in steps of 100).
 void writeStore(const fs::path& dir, int rows)
 {
     fs::create_directories(dir);
@@ -165,14 +165,15 @@ void writeStore(const fs::path& dir, int rows)
     sqlite3_close(db);
 }
 
-void addScoreIndex(const fs::path& dir)
+// Plain DROP INDEX, so that a start-up which did not create the index stops the run instead of
+// measuring two copies of the same layout. VACUUM leaves the file as one that never had it.
+void dropScoreIndex(const fs::path& dir)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open((dir / "highscores.db").c_str(), &db) != SQLITE_OK)
         throw std::runtime_error("cannot open the store in " + dir.string());
-    // Descending, so that a forward walk of the index gives rows of equal score oldest first, as
-    // the sort of the unindexed table does.
-    execute(db, "CREATE INDEX HighScoresByScore ON HighScores(score DESC);");
+    execute(db, "DROP INDEX HighScoresByScore;");
+    execute(db, "VACUUM;");
     sqlite3_close(db);
 }
 
@@ -190,10 +191,19 @@ void prepareFiles(const Sandbox& sandbox)
 
     for (const int rows : storedRowCounts) {
         writeStore(sandbox.storeDir(rows), rows);
-        fs::create_directories(sandbox.indexedStoreDir(rows));
-        fs::copy_file(sandbox.storeDir(rows) / "highscores.db", sandbox.indexedStoreDir(rows) / "highscores.db");
-        addScoreIndex(sandbox.indexedStoreDir(rows));
+        fs::create_directories(sandbox.unindexedStoreDir(rows));
+        fs::copy_file(sandbox.storeDir(rows) / "highscores.db",
+                      sandbox.unindexedStoreDir(rows) / "highscores.db");
+        dropScoreIndex(sandbox.unindexedStoreDir(rows));
     }
+    // What the index costs on disk, at the largest table.
+    const int most = storedRowCounts.back();
+    const auto kibibytes = [](const fs::path& dir) {
+        return std::to_string(fs::file_size(dir / "highscores.db") / 1024) + " KiB";
+    };
+    benchmark::AddCustomContext("highscores.db of " + std::to_string(most) + " rows",
+                                kibibytes(sandbox.storeDir(most)) + ", without the score index " +
+                                    kibibytes(sandbox.unindexedStoreDir(most)));
     std::cerr << "Files ready" << std::endl;
 }
 

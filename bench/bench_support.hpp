@@ -30,10 +30,12 @@ public:
     const std::filesystem::path& root() const { return root_; }
     // A generated question list of `lines` lines, below root().
     std::filesystem::path listPath(int lines) const;
-    // A folder holding only a "highscores.db" of `rows` rows.
+    // A folder holding only a "highscores.db" of `rows` rows, made by the game's own start-up and
+    // so laid out as the game lays it out now, with the score index.
     std::filesystem::path storeDir(int rows) const;
-    // The same rows as storeDir(rows), with an index on the score column added.
-    std::filesystem::path indexedStoreDir(int rows) const;
+    // The same rows as storeDir(rows) without the score index: a file made before the game
+    // created one, and not yet opened by a start-up that would add it.
+    std::filesystem::path unindexedStoreDir(int rows) const;
 
 private:
     std::filesystem::path formerDir_;

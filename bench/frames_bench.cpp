@@ -299,13 +299,14 @@ FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
         drawPrebuilt(target, {&game.backgroundSprite, &nameEntry.namePromptText, &nameEntry.playerNameText});
     });
 
-    // The board reads "highscores.db" from the working directory in every frame.
+    // The board reads "highscores.db" from the working directory in every frame: a file as the
+    // game makes it now, and beside it the same rows in a file made before the game indexed them.
     const EndOfGameScreen& board = f.board;
     for (const int rows : storedRowCounts) {
         const std::string size = std::to_string(rows);
-        for (const bool indexed : {false, true}) {
-            const auto dir = indexed ? sandbox.indexedStoreDir(rows) : sandbox.storeDir(rows);
-            registerFrame("frame/board/" + size + (indexed ? "/withScoreIndex" : ""), f,
+        for (const bool unindexed : {false, true}) {
+            const auto dir = unindexed ? sandbox.unindexedStoreDir(rows) : sandbox.storeDir(rows);
+            registerFrame("frame/board/" + size + (unindexed ? "/withoutScoreIndex" : ""), f,
                           [&board, &game](sf::RenderTarget& target) { drawEndOfGameScreen(target, board, game); },
                           dir);
         }

@@ -174,7 +174,8 @@ void registerStoreBenchmarks(const Sandbox& sandbox)
         registerStore("store/getTopScores/" + size, topScores, sandbox.storeDir(rows));
         registerStore("store/topScoresOpenConnection/" + size, topScoresOpenConnection, sandbox.storeDir(rows));
         registerStore("store/topScoresKeptStatement/" + size, topScoresKeptStatement, sandbox.storeDir(rows));
-        registerStore("store/getTopScores/" + size + "/withScoreIndex", topScores, sandbox.indexedStoreDir(rows));
+        registerStore("store/getTopScores/" + size + "/withoutScoreIndex", topScores,
+                      sandbox.unindexedStoreDir(rows));
     }
     for (const int rows : {storedRowCounts.front(), storedRowCounts.back()}) {
         const std::string size = std::to_string(rows);
@@ -183,15 +184,16 @@ void registerStoreBenchmarks(const Sandbox& sandbox)
             ->Apply(repeated);
     }
     const int most = storedRowCounts.back();
-    registerStore("store/saveHighScore/" + std::to_string(most) + "/withScoreIndex", save,
-                  sandbox.indexedStoreDir(most))
+    registerStore("store/saveHighScore/" + std::to_string(most) + "/withoutScoreIndex", save,
+                  sandbox.unindexedStoreDir(most))
         ->Apply(repeated);
 
     // The index must not change what the board shows, ties included.
     bool sameTopTen = true;
     for (const int rows : storedRowCounts)
-        sameTopTen = sameTopTen && topTen(sandbox.storeDir(rows)) == topTen(sandbox.indexedStoreDir(rows));
-    benchmark::AddCustomContext("top ten with score index", sameTopTen ? "identical" : "DIFFERENT");
+        sameTopTen = sameTopTen && topTen(sandbox.storeDir(rows)) == topTen(sandbox.unindexedStoreDir(rows));
+    benchmark::AddCustomContext("top ten with and without score index",
+                                sameTopTen ? "identical" : "DIFFERENT");
 }
 
 } // namespace bench
