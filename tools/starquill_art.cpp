@@ -384,9 +384,9 @@ struct Material {
 Col shade(const Material& m, Col base, Vec3 n)
 {
     const double diffuse = std::max(0.0, dot(n, keyLight));
-    const double spec = std::pow(std::max(0.0, dot(n, halfway)), m.shininess) * m.specular;
+    const double specularLight = std::pow(std::max(0.0, dot(n, halfway)), m.shininess) * m.specular;
     const double rimAmount = std::pow(std::max(0.0, dot(n, rimLight)), 2.0) * m.rim;
-    return base * (0.22 + 0.95 * diffuse) + white * spec + m.rimColour * rimAmount * 0.6 + base * rimAmount * 0.4;
+    return base * (0.22 + 0.95 * diffuse) + white * specularLight + m.rimColour * rimAmount * 0.6 + base * rimAmount * 0.4;
 }
 
 // A hull part: a rounded, lit body with a dark contour around it.

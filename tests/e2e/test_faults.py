@@ -38,14 +38,19 @@ class StoreFaultTest(GameTestCase):
         miss_until_game_over(game)
         return enter_name(game, name)
 
+    def play_a_cycle_on_a_broken_store(self, workdir, what):
+        """A whole game to an empty board and "n"; returns the game, ended with status 0."""
+        game = self.start_game(workdir)
+        self.play_to_the_board(game)
+        game.wait_picture(f"board-of-{what}", board_empty)
+        game.type("n")
+        self.assertEnds(game, 0)
+        return game
+
     def test_a_folder_where_the_database_should_be(self):
         workdir = self.workdir(acronyms=ONE_QUESTION)
         os.mkdir(db_path(workdir))
-        game = self.start_game(workdir)
-        self.play_to_the_board(game)
-        game.wait_picture("board-of-a-folder", board_empty)
-        game.type("n")
-        self.assertEnds(game, 0)
+        game = self.play_a_cycle_on_a_broken_store(workdir, "a-folder")
         errors = game.program_errors()
         self.assertTrue(errors[0].startswith("Can't open database: "), errors[:3])
         self.assertTrue(any(e.startswith("Error inserting score into database: ") for e in errors))
@@ -58,11 +63,7 @@ class StoreFaultTest(GameTestCase):
         garbage = b"These are a player's notes, not a database.\n" * 200
         with open(db_path(workdir), "wb") as f:
             f.write(garbage)
-        game = self.start_game(workdir)
-        self.play_to_the_board(game)
-        game.wait_picture("board-of-no-database", board_empty)
-        game.type("n")
-        self.assertEnds(game, 0)
+        game = self.play_a_cycle_on_a_broken_store(workdir, "no-database")
         errors = game.program_errors()
         self.assertTrue(errors[0].startswith("SQL error: "), errors[:3])
         self.assertTrue(any(e.startswith("Error inserting score into database: ") for e in errors))
@@ -73,11 +74,7 @@ class StoreFaultTest(GameTestCase):
         with sqlite3.connect(db_path(workdir)) as db:
             db.execute("CREATE TABLE HighScores (who TEXT, points REAL)")
             db.execute("INSERT INTO HighScores VALUES ('Old', 1.5)")
-        game = self.start_game(workdir)
-        self.play_to_the_board(game)
-        game.wait_picture("board-of-other-columns", board_empty)
-        game.type("n")
-        self.assertEnds(game, 0)
+        game = self.play_a_cycle_on_a_broken_store(workdir, "other-columns")
         self.assertIn("Table created successfully", game.stdout())
         self.assertTrue(any(e.startswith("Error inserting score into database: ")
                             for e in game.program_errors()))
