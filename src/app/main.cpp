@@ -9,21 +9,19 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/VideoMode.hpp>
 
-#include <memory>
-
 namespace {
 
 // One game from loading to release. Returns false when the game's files could not be loaded.
 bool playOneGame(sf::RenderWindow& window, GameMode mode, bool& playAgain)
 {
-    // On the heap: the sprites and texts point into the state, so it must never move, and a
-    // loaded game is too large to sit comfortably on the stack.
-    auto game = std::make_unique<GameState>();
-    if (!loadGame(*game, window.getSize(), mode))
+    // Lives until the end of the end-of-game screen; the sprites and texts point into it, so it
+    // stays where it was loaded. Leaving this function releases it, in reverse order of creation.
+    GameState game;
+    if (!loadGame(game, window.getSize(), mode))
         return false;
-    runPlayLoop(*game, window);
-    if (game->gameOver && window.isOpen())
-        runEndOfGameScreen(*game, window, playAgain);
+    runPlayLoop(game, window);
+    if (game.gameOver && window.isOpen())
+        runEndOfGameScreen(game, window, playAgain);
     return true;
 }
 
