@@ -6,7 +6,8 @@ SHELL := /bin/bash
 # Debian packages, by name.
 BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev
 TEST_PACKAGES  := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev xvfb xauth xdotool x11-utils \
-                  imagemagick python3 clang libclang-rt-14-dev dpkg-dev file lintian desktop-file-utils
+                  imagemagick python3 clang libclang-rt-14-dev dpkg-dev file lintian desktop-file-utils \
+                  xfonts-base libgl1-mesa-dri
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev xvfb xauth
 # dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it.
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian desktop-file-utils
