@@ -1,8 +1,7 @@
 #include "content/acronyms.hpp"
+#include "sandbox.hpp"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,44 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Collects what the code under test writes to standard error, and puts the real stream back.
-class CerrCapture {
-public:
-    CerrCapture() : saved_(std::cerr.rdbuf(captured_.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(saved_); }
-    CerrCapture(const CerrCapture&) = delete;
-    CerrCapture& operator=(const CerrCapture&) = delete;
-    std::string text() const { return captured_.str(); }
-
-private:
-    std::ostringstream captured_;
-    std::streambuf* saved_;
-};
-
-// Each test gets its own folder of question files, removed afterwards.
+// Each test gets its own working directory for its question files, removed afterwards.
 class AcronymLoader : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string testName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dir_ = fs::temp_directory_path() /
-               ("starquill-acronyms-" + std::to_string(::getpid()) + "-" + testName);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     std::string writeFile(const std::string& name, const std::string& bytes) const {
-        const fs::path path = dir_ / name;
+        const fs::path path = directory.path() / name;
         std::ofstream out(path, std::ios::binary);
         out << bytes;
         return path.string();
     }
 
-    fs::path dir_;
+    TempWorkingDirectory directory;
 };
 
 struct FormatCase {
@@ -115,22 +87,22 @@ TEST_F(AcronymLoader, ReadsTheQuestionFormat) {
         SCOPED_TRACE(c.what);
         const std::string path = writeFile("case" + std::to_string(i) + ".txt", c.fileBytes);
 
-        CerrCapture cerr;
+        CapturedStreams streams;
         const AcronymTable table = loadAcronyms(path);
 
         EXPECT_EQ(table, c.expected);
-        EXPECT_EQ(cerr.text(), "") << "a readable file is loaded without a message";
+        EXPECT_EQ(streams.err(), "") << "a readable file is loaded without a message";
     }
 }
 
 TEST_F(AcronymLoader, MissingFileIsReportedAndGivesAnEmptyTable) {
-    const std::string path = (dir_ / "acronyms.txt").string();
+    const std::string path = (directory.path() / "acronyms.txt").string();
 
-    CerrCapture cerr;
+    CapturedStreams streams;
     const AcronymTable table = loadAcronyms(path);
 
     EXPECT_TRUE(table.empty());
-    EXPECT_EQ(cerr.text(), "Error: Unable to open file: " + path + "\n");
+    EXPECT_EQ(streams.err(), "Error: Unable to open file: " + path + "\n");
 }
 
 TEST(AcronymPick, OneEntryTableAlwaysGivesThatEntry) {
@@ -181,9 +153,9 @@ TEST(ShippedAcronymList, EveryLineIsAQuestion) {
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.back(), '\n') << "the last line ends with a line feed";
 
-    CerrCapture cerr;
+    CapturedStreams streams;
     const AcronymTable table = loadAcronyms(path);
-    EXPECT_EQ(cerr.text(), "");
+    EXPECT_EQ(streams.err(), "");
 
     // Letters, digits and single spaces only: Term mode compares byte for byte, and a hyphen, a
     // slash or a doubled space would be a guess for the player.

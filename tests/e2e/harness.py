@@ -228,9 +228,6 @@ class Game:
         return [line for line in self.stderr().splitlines()
                 if line and not any(line.startswith(noise) for noise in LIBRARY_NOISE)]
 
-    def wait_output(self, text, limit=LIMIT):
-        return wait_for(lambda: text in self.stdout(), limit, f"{text!r} on standard output")
-
     def stop(self):
         if self.running():
             self.process.send_signal(signal.SIGKILL)
@@ -276,10 +273,6 @@ def is_yellow(rgb):
 def is_white(rgb):
     return min(rgb) > 200
 
-
-def is_green(rgb):
-    r, g, b = rgb
-    return g > 150 and r < 100 and b < 100
 
 
 class GameTestCase(unittest.TestCase):

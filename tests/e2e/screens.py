@@ -2,6 +2,12 @@
 
 from harness import count_pixels, is_white, is_yellow
 
+# A question list of one entry, so that every answer's outcome is known beforehand.
+ONE_QUESTION = "CPU,Central Processing Unit\n"
+
+# What every start writes to standard output when the database is in order.
+DATABASE_LINES = "Opened database successfully\nTable created successfully\n"
+
 
 def menu_shown(picture):
     """The main menu's yellow title."""
@@ -51,3 +57,10 @@ def enter_name(game, name):
         game.type(name)
     game.key("Return")
     return game.wait_picture("board", board_shown)
+
+
+def play_term_game_to_board(game, name):
+    """From the menu: a Term Mode game of twelve misses (-1200), then `name` saved and the board."""
+    choose_mode(game, 2)
+    miss_until_game_over(game)
+    return enter_name(game, name)

@@ -3,9 +3,8 @@
 import unittest
 
 from harness import GameTestCase, count_pixels, is_white, score_rows
-from screens import answer, board_shown, choose_mode, enter_name, menu_shown, miss_until_game_over
-
-ONE_QUESTION = "CPU,Central Processing Unit\n"
+from screens import (ONE_QUESTION, answer, board_shown, choose_mode, enter_name, menu_shown,
+                     miss_until_game_over, play_term_game_to_board)
 
 
 class EndOfGameTest(GameTestCase):
@@ -26,9 +25,7 @@ class EndOfGameTest(GameTestCase):
         game.wait_picture("menu-again", menu_shown)
 
         # The second game starts afresh: score 0, so twelve misses make -1200.
-        choose_mode(game, 2)
-        miss_until_game_over(game)
-        enter_name(game, "")
+        play_term_game_to_board(game, "")
         game.type("n")
         self.assertEnds(game, 0)
         self.assertEqual(game.program_errors(), [])
@@ -43,9 +40,7 @@ class EndOfGameTest(GameTestCase):
         workdir = self.workdir(acronyms=ONE_QUESTION)
         game = self.start_game(workdir)
         for play_again in ("y", "n"):
-            choose_mode(game, 2)
-            miss_until_game_over(game)
-            enter_name(game, "Bo")
+            play_term_game_to_board(game, "Bo")
             game.type(play_again)
         self.assertEnds(game, 0)
         self.assertEqual(score_rows(workdir), [("Bo", -1200)])
@@ -54,9 +49,7 @@ class EndOfGameTest(GameTestCase):
     def test_a_close_request_on_the_board_keeps_the_saved_score(self):
         workdir = self.workdir(acronyms=ONE_QUESTION)
         game = self.start_game(workdir)
-        choose_mode(game, 2)
-        miss_until_game_over(game)
-        enter_name(game, "Cy")
+        play_term_game_to_board(game, "Cy")
         game.request_close()
         self.assertEnds(game, 0)
         self.assertEqual(score_rows(workdir), [("Cy", -1200)])

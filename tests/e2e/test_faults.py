@@ -8,10 +8,9 @@ import time
 import unittest
 
 from harness import GameTestCase, count_pixels, is_white, score_rows, wait_for
-from screens import (answer, board_shown, choose_mode, enter_name, menu_shown, miss_until_game_over,
-                     name_prompt_shown, play_shown)
+from screens import (ONE_QUESTION, answer, board_shown, choose_mode, enter_name, menu_shown,
+                     miss_until_game_over, name_prompt_shown, play_shown, play_term_game_to_board)
 
-ONE_QUESTION = "CPU,Central Processing Unit\n"
 
 
 def first_row_shown(picture):
@@ -33,15 +32,10 @@ def file_bytes(path):
 
 
 class StoreFaultTest(GameTestCase):
-    def play_to_the_board(self, game, name="Ann"):
-        choose_mode(game, 2)
-        miss_until_game_over(game)
-        return enter_name(game, name)
-
     def play_a_cycle_on_a_broken_store(self, workdir, what):
         """A whole game to an empty board and "n"; returns the game, ended with status 0."""
         game = self.start_game(workdir)
-        self.play_to_the_board(game)
+        play_term_game_to_board(game, "Ann")
         game.wait_picture(f"board-of-{what}", board_empty)
         game.type("n")
         self.assertEnds(game, 0)
@@ -102,7 +96,7 @@ class StoreFaultTest(GameTestCase):
     def test_a_database_locked_while_the_board_is_shown(self):
         workdir = self.workdir(acronyms=ONE_QUESTION)
         game = self.start_game(workdir)
-        self.play_to_the_board(game, "Dee")
+        play_term_game_to_board(game, "Dee")
         game.wait_picture("board-before-lock", first_row_shown)
         other = sqlite3.connect(db_path(workdir), isolation_level=None)
         other.execute("BEGIN EXCLUSIVE")
@@ -121,9 +115,7 @@ class StoreFaultTest(GameTestCase):
         # The first stays on its board, reading the file every frame, while the second saves.
         for game, name in ((first, "One"), (second, "Two")):
             game.focus()
-            choose_mode(game, 2)
-            miss_until_game_over(game)
-            enter_name(game, name)
+            play_term_game_to_board(game, name)
         first.focus()
         first.wait_picture("first-board-with-both",
                            lambda p: count_pixels(p, (60, 195, 215, 225), is_white) > 50)

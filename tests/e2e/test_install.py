@@ -19,7 +19,7 @@ import unittest
 
 import harness
 from harness import GameTestCase, score_rows
-from screens import choose_mode, enter_name, menu_shown, miss_until_game_over
+from screens import menu_shown, play_term_game_to_board
 
 PREFIX = os.environ.get("STARQUILL_INSTALL_PREFIX", "")
 DEB = os.environ.get("STARQUILL_DEB", "")
@@ -143,9 +143,7 @@ class InstalledGameTest(GameTestCase):
     # --- a player's runs --------------------------------------------------------------------
     def test_a_game_played_from_the_menu_keeps_its_score_for_the_next_start(self):
         game = self.start_launcher()
-        choose_mode(game, 2)
-        miss_until_game_over(game)
-        enter_name(game, "Iris")
+        play_term_game_to_board(game, "Iris")
         game.type("n")
         self.assertEnds(game, 0)
         self.assertEqual(game.program_errors(), [])

@@ -4,14 +4,8 @@ import os
 import sqlite3
 import unittest
 
-from harness import GameTestCase, count_pixels, is_white, is_yellow, score_rows, wait_for
-
-DATABASE_LINES = "Opened database successfully\nTable created successfully\n"
-
-
-def title_shown(picture):
-    """The menu's yellow title is on the screen."""
-    return count_pixels(picture, (200, 100, 500, 160), is_yellow) > 200
+from harness import GameTestCase, count_pixels, is_white, score_rows, wait_for
+from screens import DATABASE_LINES, menu_shown
 
 
 class MainMenuTest(GameTestCase):
@@ -40,14 +34,14 @@ class MainMenuTest(GameTestCase):
         game.type("04x ")
         game.key("Return", "Escape", "BackSpace")
         # The menu is still there and still drawn; then it quits as usual.
-        game.wait_picture("menu-after-other-keys", title_shown)
+        game.wait_picture("menu-after-other-keys", menu_shown)
         self.assertTrue(game.running())
         game.type("q")
         self.assertEnds(game, 0)
 
     def test_the_menu_shows_its_title_and_choices(self):
         game = self.start_game()
-        picture = game.wait_picture("menu", title_shown)
+        picture = game.wait_picture("menu", menu_shown)
         self.assertEqual(picture[:2], (800, 600))
         # The white lines of the three modes and the quit hint under the yellow title.
         for top in (250, 300, 350, 400):
@@ -59,10 +53,10 @@ class MainMenuTest(GameTestCase):
 
     def test_the_numeric_keypad_chooses_a_mode(self):
         game = self.start_game()
-        game.wait_picture("menu", title_shown)
+        game.wait_picture("menu", menu_shown)
         game.key("KP_1")
         # The menu gives way to the play screen: its title is no longer drawn.
-        wait_for(lambda: not game.running() or not title_shown(game.screenshot("after-keypad-1")),
+        wait_for(lambda: not game.running() or not menu_shown(game.screenshot("after-keypad-1")),
                  what="the menu to give way to the game")
         if game.running():
             game.request_close()

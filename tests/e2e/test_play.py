@@ -3,10 +3,8 @@
 import unittest
 
 from harness import GameTestCase, count_pixels, is_white, score_rows
-from screens import answer, board_shown, choose_mode, enter_name, miss_until_game_over, name_prompt_shown, play_shown
-
-ONE_QUESTION = "CPU,Central Processing Unit\n"
-DATABASE_LINES = "Opened database successfully\nTable created successfully\n"
+from screens import (DATABASE_LINES, ONE_QUESTION, answer, choose_mode, enter_name, name_prompt_shown,
+                     play_shown)
 
 
 class PlayScreenTest(GameTestCase):
