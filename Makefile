@@ -50,7 +50,9 @@ run: deps-build
 
 # Every test, headless: the fuzzer for a short while, then the unit and end-to-end tests on the
 # debug build and again on the sanitizer build (which stops at the first report).
-XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
+# -noreset: the server stays up between clients; without it, a test that connects just as the
+# last one leaves finds the display gone ("Failed to open X11 display").
+XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 TEST_FUZZ_SECONDS ?= 30
 
 test: deps-test
