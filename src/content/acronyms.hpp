@@ -1,18 +1,79 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // The question table: upper-cased, trimmed acronym -> trimmed full name, both kept as raw bytes.
 using AcronymTable = std::unordered_map<std::string, std::string>;
 using AcronymEntry = AcronymTable::value_type;
 
-// Reads "acronym, full name" lines from the file at `path`. Malformed lines are passed over
-// silently; a file that cannot be opened gives one line on standard error and an empty table.
-AcronymTable loadAcronyms(const std::string& path);
+// Editors on some systems save text with a UTF-8 byte-order mark; left in place it would become
+// part of the first acronym and make that question impossible to answer, so it is skipped.
+inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Why a line that is not empty is no question.
+enum class PassedOver {
+    NoComma,           // nothing splits it into acronym and full name
+    NothingAfterComma, // the first comma ends the line
+    EmptyAcronym,      // only spaces, or nothing, before the first comma
+    EmptyFullName,     // only spaces after the first comma
+};
 
 // `text` without the spaces (byte 32 only) at its start and end.
-std::string trim(const std::string& text);
+std::string_view trim(std::string_view text);
+
+// Reads a question list held in `bytes`, line by line in the file's order. Lines end at a line
+// feed; a carriage return before it (or at the very end) belongs to the line end, and a
+// byte-order mark at the start of the first line is skipped. Line numbers count from 1.
+//   onQuestion(lineNumber, acronym, fullName): a question line, both fields trimmed of spaces
+//     and never empty; the acronym is not yet upper-cased.
+//   onPassedOver(lineNumber, reason, line): any other line that is not empty, as it stands.
+// Empty lines call neither.
+template <typename OnQuestion, typename OnPassedOver>
+void readAcronymList(std::string_view bytes, OnQuestion&& onQuestion, OnPassedOver&& onPassedOver)
+{
+    if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
+        bytes.remove_prefix(byteOrderMark.size());
+    std::size_t lineNumber = 0;
+    while (!bytes.empty()) {
+        ++lineNumber;
+        const std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+
+        const std::size_t comma = line.find(',');
+        if (comma == std::string_view::npos) {
+            onPassedOver(lineNumber, PassedOver::NoComma, line);
+            continue;
+        }
+        if (comma + 1 == line.size()) {
+            onPassedOver(lineNumber, PassedOver::NothingAfterComma, line);
+            continue;
+        }
+        const std::string_view acronym = trim(line.substr(0, comma));
+        const std::string_view fullName = trim(line.substr(comma + 1));
+        if (acronym.empty())
+            onPassedOver(lineNumber, PassedOver::EmptyAcronym, line);
+        else if (fullName.empty())
+            onPassedOver(lineNumber, PassedOver::EmptyFullName, line);
+        else
+            onQuestion(lineNumber, acronym, fullName);
+    }
+}
+
+// The table of the list in `bytes`: every question line, its acronym upper-cased; a later line
+// with the same acronym replaces the earlier one. Lines that are no question are passed over.
+AcronymTable parseAcronyms(std::string_view bytes);
+
+// The table of the list in the file at `path`, read whole and parsed as parseAcronyms does.
+// A file that cannot be opened gives one line on standard error and an empty table.
+AcronymTable loadAcronyms(const std::string& path);
 
 // Upper-cases a to z in place, as toupper does in the "C" locale; every other byte stays.
 void toUpperAscii(std::string& text);
