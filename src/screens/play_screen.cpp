@@ -18,16 +18,16 @@ constexpr std::int32_t answerPoints = 100;
 constexpr std::int32_t hitBonusSeconds = 5;
 
 // One call of rand(), reduced by an unsigned remainder.
-std::uint32_t drawBelow(std::uint32_t bound)
+std::uint32_t randomBelow(std::uint32_t bound)
 {
     return static_cast<std::uint32_t>(std::rand()) % bound;
 }
 
 // A left edge for the ship in a window `windowWidth` wide, leaving `keptClear` pixels at the right.
-// The number is drawn even when there is no room, so that the image and the question drawn after
+// The number is taken even when there is no room, so that the image and the question chosen after
 // it come from the same places in the sequence whatever the window's size; the ship then stands
 // at the left edge.
-float drawLeftEdge(unsigned windowWidth, std::uint32_t keptClear)
+float randomLeftEdge(unsigned windowWidth, std::uint32_t keptClear)
 {
     const auto r = static_cast<std::uint32_t>(std::rand());
     if (windowWidth <= keptClear)
@@ -83,9 +83,9 @@ void applyHit(GameState& state, sf::Vector2u windowSize)
     state.score += answerPoints;
     state.timeLeft += hitBonusSeconds;
     const auto fullWidth = static_cast<std::uint32_t>(shipWidth(state));
-    state.spaceshipSprite.setPosition(drawLeftEdge(windowSize.x, fullWidth), 0.f);
+    state.spaceshipSprite.setPosition(randomLeftEdge(windowSize.x, fullWidth), 0.f);
     // The rectangle stays that of the first image, so the ship keeps its size all game.
-    state.spaceshipSprite.setTexture(state.spaceshipTextures[drawBelow(4)], false);
+    state.spaceshipSprite.setTexture(state.spaceshipTextures[randomBelow(4)], false);
     askNewQuestion(state);
 }
 
@@ -125,11 +125,11 @@ bool loadGame(GameState& state, sf::Vector2u windowSize, GameMode mode)
         }
     }
 
-    state.spaceshipSprite.setTexture(state.spaceshipTextures[drawBelow(4)], true);
+    state.spaceshipSprite.setTexture(state.spaceshipTextures[randomBelow(4)], true);
     state.spaceshipSprite.setScale(0.5f, 0.5f);
     // Only half the drawn width is kept clear here, so the first ship may jut out on the right.
     const auto halfWidth = static_cast<std::uint32_t>(0.5f * shipWidth(state));
-    state.spaceshipSprite.setPosition(drawLeftEdge(windowSize.x, halfWidth), 0.f);
+    state.spaceshipSprite.setPosition(randomLeftEdge(windowSize.x, halfWidth), 0.f);
 
     if (!state.font.loadFromFile("Fonts/arial.ttf")) {
         std::cerr << "Error loading font\n";
@@ -148,7 +148,7 @@ bool loadGame(GameState& state, sf::Vector2u windowSize, GameMode mode)
     state.timerText = makeText("Time: 30", state.font, 24, sf::Color::White, {50.f, 10.f});
     state.scoreText = makeText("Score: 0", state.font, 24, sf::Color::White, {650.f, 10.f});
 
-    // Seeded after the first ship's draws: the first game after start-up always opens with the
+    // Seeded after the first ship's numbers: the first game after start-up always opens with the
     // same ship at the same place, and later games go on from the previous seed.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     askNewQuestion(state);
@@ -227,6 +227,16 @@ void refreshPlayTexts(GameState& state)
     state.userInputText.setString(fromUtf8("Input: (Press 'q' to Quit) " + state.userInput));
 }
 
+void applyPlayFrame(GameState& state, sf::Vector2u windowSize)
+{
+    if (applyCountdown(state, state.clock.getElapsedTime().asSeconds()))
+        state.clock.restart();
+    if (applyFall(state, state.spaceshipClock.getElapsedTime().asSeconds()))
+        state.spaceshipClock.restart();
+    applyGameOverTest(state, windowSize);
+    refreshPlayTexts(state);
+}
+
 void drawPlayScreen(sf::RenderTarget& target, const GameState& state)
 {
     target.clear(sf::Color::Black);
@@ -247,12 +257,7 @@ void runPlayLoop(GameState& state, sf::RenderWindow& window)
         // Read before the events: a window closed during the pass reports no size.
         const sf::Vector2u windowSize = window.getSize();
         applyPlayEventPass(state, window, windowSize);
-        if (applyCountdown(state, state.clock.getElapsedTime().asSeconds()))
-            state.clock.restart();
-        if (applyFall(state, state.spaceshipClock.getElapsedTime().asSeconds()))
-            state.spaceshipClock.restart();
-        applyGameOverTest(state, windowSize);
-        refreshPlayTexts(state);
+        applyPlayFrame(state, windowSize);
         drawPlayScreen(window, state);
         window.display();
     }

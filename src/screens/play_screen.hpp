@@ -86,6 +86,10 @@ void applyGameOverTest(GameState& state, sf::Vector2u windowSize);
 // Rewrites the time, score and input-line strings from the state.
 void refreshPlayTexts(GameState& state);
 
+// What every frame does after its event pass: the countdown and the fall on the game's own
+// clocks (restarting each one that was counted), the game-over test and the texts.
+void applyPlayFrame(GameState& state, sf::Vector2u windowSize);
+
 void drawPlayScreen(sf::RenderTarget& target, const GameState& state);
 
 // Plays frames until the game is over or the window is no longer open.
