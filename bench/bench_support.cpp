@@ -5,7 +5,6 @@
 #include <SFML/Window/Context.hpp>
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -20,36 +19,24 @@ namespace bench {
 namespace fs = std::filesystem;
 
 Sandbox::Sandbox(const fs::path& assetsDir)
-    : formerDir_(fs::current_path())
+    : directory_("starquill-bench")
 {
-    std::string pattern = (fs::temp_directory_path() / "starquill-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a temporary folder");
-    root_ = pattern;
-    fs::copy(assetsDir, root_, fs::copy_options::recursive);
-    fs::current_path(root_);
-}
-
-Sandbox::~Sandbox()
-{
-    std::error_code ignored;
-    fs::current_path(formerDir_, ignored);
-    fs::remove_all(root_, ignored);
+    fs::copy(assetsDir, root(), fs::copy_options::recursive);
 }
 
 fs::path Sandbox::listPath(int lines) const
 {
-    return root_ / "lists" / ("acronyms-" + std::to_string(lines) + ".txt");
+    return root() / "lists" / ("acronyms-" + std::to_string(lines) + ".txt");
 }
 
 fs::path Sandbox::storeDir(int rows) const
 {
-    return root_ / "stores" / std::to_string(rows);
+    return root() / "stores" / std::to_string(rows);
 }
 
 fs::path Sandbox::unindexedStoreDir(int rows) const
 {
-    return root_ / "stores" / (std::to_string(rows) + "-unindexed");
+    return root() / "stores" / (std::to_string(rows) + "-unindexed");
 }
 
 WorkingDirectory::WorkingDirectory(const fs::path& dir)
@@ -135,12 +122,8 @@ void writeStore(const fs::path& dir, int rows)
     const WorkingDirectory inDir(dir);
     {
         // The start-up's status lines would only clutter the benchmark's output.
-        std::ostringstream discarded;
-        std::streambuf* const formerOut = std::cout.rdbuf(discarded.rdbuf());
-        std::streambuf* const formerErr = std::cerr.rdbuf(discarded.rdbuf());
+        const CapturedStreams discarded;
         initHighScoreStore();
-        std::cout.rdbuf(formerOut);
-        std::cerr.rdbuf(formerErr);
     }
 
     sqlite3* db = nullptr;

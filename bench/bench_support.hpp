@@ -3,6 +3,8 @@
 // What the benchmark program's parts share: the scratch folder the game's relative paths are
 // resolved in, the files made for the measurements, and the way a drawn frame is waited for.
 
+#include "sandbox.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -23,11 +25,8 @@ inline const std::vector<int> storedRowCounts{10, 1'000, 10'000, 100'000};
 class Sandbox {
 public:
     explicit Sandbox(const std::filesystem::path& assetsDir);
-    ~Sandbox();
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return directory_.path(); }
     // A generated question list of `lines` lines, below root().
     std::filesystem::path listPath(int lines) const;
     // A folder holding only a "highscores.db" of `rows` rows, made by the game's own start-up and
@@ -38,8 +37,7 @@ public:
     std::filesystem::path unindexedStoreDir(int rows) const;
 
 private:
-    std::filesystem::path formerDir_;
-    std::filesystem::path root_;
+    TempWorkingDirectory directory_;
 };
 
 // Writes the generated lists and score databases into the sandbox; says on stderr what it does,

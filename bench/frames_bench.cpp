@@ -3,6 +3,7 @@
 // draws the very same objects, built once beforehand. Also the loading that precedes a screen.
 
 #include "bench_support.hpp"
+#include "fake_window.hpp"
 
 #include "screens/drawing.hpp"
 #include "screens/end_of_game_screen.hpp"
@@ -53,14 +54,6 @@ void FrameFixturesDeleter::operator()(FrameFixtures* fixtures) const
 }
 
 namespace {
-
-sf::Event typed(sf::Uint32 code)
-{
-    sf::Event event;
-    event.type = sf::Event::TextEntered;
-    event.text.unicode = code;
-    return event;
-}
 
 // Brings the screens to the state a player sees them in, through their own rules.
 void setUp(FrameFixtures& f)
@@ -274,16 +267,12 @@ FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
                               &menu.termModeText, &menu.challengeModeText, &menu.quitText});
     });
 
-    // The play loop's frame without its event pass: the rules of an uneventful frame, the three
-    // texts rewritten, the whole window redrawn.
+    // The play loop's frame without its event pass, through the loop's own step: the clocks'
+    // rules, the three texts rewritten, the whole window redrawn. The game's clocks run, so the
+    // ship falls and the countdown counts as in a game without answers.
     GameState& game = *f.game;
     registerFrame("frame/play", f, [&game](sf::RenderTarget& target) {
-        if (applyCountdown(game, 0.f))
-            game.clock.restart();
-        if (applyFall(game, 0.f))
-            game.spaceshipClock.restart();
-        applyGameOverTest(game, windowSize);
-        refreshPlayTexts(game);
+        applyPlayFrame(game, windowSize);
         drawPlayScreen(target, game);
     });
     registerFrame("frame/play/prebuilt", f, [&game](sf::RenderTarget& target) {

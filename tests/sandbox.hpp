@@ -1,9 +1,7 @@
 #pragma once
 
-// Helpers for tests that touch files of the working directory: a fresh, empty one for the test's
-// lifetime, and the standard streams captured as text.
-
-#include <gtest/gtest.h>
+// Helpers for the tests and the benchmarks, which touch files of the working directory: a fresh,
+// empty one for their lifetime, and the standard streams captured as text.
 
 #include <unistd.h>
 
@@ -11,30 +9,28 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 // Makes a new empty directory under the system's temporary folder the working directory, and on
-// destruction goes back to the former one and removes the new one with everything in it.
+// destruction goes back to the former one and removes the new one with everything in it. Throws
+// when there is none to be made: going on in the former directory would write into it.
 class TempWorkingDirectory {
 public:
-    TempWorkingDirectory()
+    explicit TempWorkingDirectory(const std::string& namePrefix = "starquill-test")
         : formerDirectory_(std::filesystem::current_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "starquill-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "cannot make a temporary directory";
-            return;
-        }
+        std::string pattern = (std::filesystem::temp_directory_path() / (namePrefix + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary directory");
         directory_ = pattern;
         std::filesystem::current_path(directory_);
     }
     ~TempWorkingDirectory()
     {
-        std::filesystem::current_path(formerDirectory_);
-        if (!directory_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(directory_, ignored);
-        }
+        std::error_code ignored;
+        std::filesystem::current_path(formerDirectory_, ignored);
+        std::filesystem::remove_all(directory_, ignored);
     }
     TempWorkingDirectory(const TempWorkingDirectory&) = delete;
     TempWorkingDirectory& operator=(const TempWorkingDirectory&) = delete;
