@@ -1,37 +1,24 @@
 #include "fake_window.hpp"
+#include "sandbox.hpp"
+#include "score_rows.hpp"
 #include "screens/end_of_game_screen.hpp"
 #include "store/high_score_store.hpp"
-#include "sandbox.hpp"
-
-#include <SFML/Graphics/Image.hpp>
-#include <SFML/Graphics/RenderTexture.hpp>
+#include "test_games.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <utility>
+#include <string>
 #include <vector>
+
+// The end-of-game screen's rules: its texts hold strings in a font that is never loaded, so none
+// of these tests needs a display.
 
 namespace {
 
-using Rows = std::vector<std::pair<std::string, std::int32_t>>;
-
 Rows storedRows()
 {
-    Rows rows;
-    for (const HighScoreEntry& entry : getTopScores())
-        rows.emplace_back(entry.playerName, entry.score);
-    return rows;
-}
-
-// A game that has just ended, as the play screen hands it over. Held on the heap: its texts
-// point into its font.
-std::unique_ptr<GameState> endedGame(std::int32_t score)
-{
-    auto game = std::make_unique<GameState>();
-    game->score = score;
-    game->gameOver = true;
-    return game;
+    return asRows(getTopScores());
 }
 
 // What the player sees and what the program keeps after one event pass.
@@ -51,9 +38,6 @@ struct Case {
     bool playAgainBefore;
     After after;
 };
-
-sf::Event enter() { return typed(13); }
-sf::Event backspace() { return typed(8); }
 
 std::vector<sf::Event> typedText(const std::string& text, std::vector<sf::Event> then = {})
 {
@@ -207,80 +191,4 @@ TEST(EndOfGameScreen, EnterAndNInOnePassSaveThenCloseLeavingLaterEventsQueued)
     EXPECT_EQ(storedRows(), (Rows{{"a", 100}}));
     EXPECT_FALSE(window.isOpen());
     EXPECT_EQ(window.pending.size(), 1u) << "a closed window delivers no more events";
-}
-
-namespace {
-
-// Frames of the screen drawn off screen with the game's font.
-class EndOfGameFrame : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        initHighScoreStore();
-        streams.clear();
-        ASSERT_TRUE(game->font.loadFromFile(STARQUILL_ASSETS_DIR "/Fonts/arial.ttf"));
-        startEndOfGameScreen(screen, game->font);
-        ASSERT_TRUE(canvas.create(800, 600));
-    }
-
-    sf::Image frame()
-    {
-        canvas.clear(sf::Color::Red);
-        drawEndOfGameScreen(canvas, screen, *game);
-        canvas.display();
-        return canvas.getTexture().copyToImage();
-    }
-
-    static int whitePixelsIn(const sf::Image& image, unsigned left, unsigned top, unsigned right, unsigned bottom)
-    {
-        int count = 0;
-        for (unsigned y = top; y < bottom; ++y)
-            for (unsigned x = left; x < right; ++x)
-                if (image.getPixel(x, y) == sf::Color::White)
-                    ++count;
-        return count;
-    }
-
-    TempWorkingDirectory directory;
-    CapturedStreams streams;
-    std::unique_ptr<GameState> game = endedGame(300);
-    EndOfGameScreen screen;
-    sf::RenderTexture canvas;
-};
-
-} // namespace
-
-TEST_F(EndOfGameFrame, NameEntryShowsThePromptAndTheNameOnBlack)
-{
-    FakeWindow window = windowWith({typed('A'), typed('n'), typed('n')});
-    bool playAgain = true;
-    applyEndOfGameEventPass(window, screen, *game, playAgain);
-    const sf::Image image = frame();
-
-    EXPECT_EQ(image.getPixel(10, 10), sf::Color::Black);
-    EXPECT_GT(whitePixelsIn(image, 200, 200, 500, 240), 0) << "the prompt";
-    EXPECT_GT(whitePixelsIn(image, 200, 250, 300, 290), 0) << "the name";
-    EXPECT_EQ(whitePixelsIn(image, 0, 0, 800, 200), 0) << "no board yet";
-    EXPECT_EQ(whitePixelsIn(image, 500, 340, 800, 380), 0) << "no play-again question yet";
-    EXPECT_EQ(streams.err(), "");
-}
-
-TEST_F(EndOfGameFrame, TheBoardIsReadAnewForEveryFrame)
-{
-    FakeWindow window = windowWith({typed('A'), typed('n'), typed('n'), enter()});
-    bool playAgain = true;
-    applyEndOfGameEventPass(window, screen, *game, playAgain);
-
-    const sf::Image first = frame();
-    EXPECT_EQ(whitePixelsIn(first, 200, 200, 500, 240), 0) << "the prompt is gone";
-    EXPECT_GT(whitePixelsIn(first, 500, 340, 800, 380), 0) << "the play-again question";
-    EXPECT_GT(whitePixelsIn(first, 50, 155, 400, 190), 0) << "the saved row, in the frame of Enter";
-    EXPECT_EQ(whitePixelsIn(first, 50, 195, 400, 230), 0);
-
-    // A row stored by anything else between two frames is on the next one.
-    saveHighScore("Bob", 200);
-    const sf::Image second = frame();
-    EXPECT_GT(whitePixelsIn(second, 50, 195, 400, 230), 0);
-    EXPECT_EQ(streams.out(), "");
-    EXPECT_EQ(streams.err(), "");
 }

@@ -52,3 +52,13 @@ inline FakeWindow windowWith(std::initializer_list<sf::Event> events)
     window.pending.assign(events);
     return window;
 }
+
+inline sf::Event enter()
+{
+    return typed(13);
+}
+
+inline sf::Event backspace()
+{
+    return typed(8);
+}

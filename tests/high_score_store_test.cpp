@@ -1,5 +1,6 @@
-#include "store/high_score_store.hpp"
 #include "sandbox.hpp"
+#include "score_rows.hpp"
+#include "store/high_score_store.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,16 +14,6 @@
 #include <vector>
 
 namespace {
-
-using Rows = std::vector<std::pair<std::string, std::int32_t>>;
-
-Rows asRows(const std::vector<HighScoreEntry>& entries)
-{
-    Rows rows;
-    for (const HighScoreEntry& entry : entries)
-        rows.emplace_back(entry.playerName, entry.score);
-    return rows;
-}
 
 // Reads the file the way another program would, on a connection of the test's own.
 class Database {

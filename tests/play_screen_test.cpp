@@ -1,81 +1,15 @@
 #include "fake_window.hpp"
 #include "sandbox.hpp"
-#include "screens/drawing.hpp"
 #include "screens/play_screen.hpp"
-
-#include <SFML/Graphics/Image.hpp>
-#include <SFML/Graphics/RenderTexture.hpp>
+#include "test_games.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <stdexcept>
 #include <string>
 
-void PrintTo(AnswerOutcome outcome, std::ostream* out)
-{
-    *out << (outcome == AnswerOutcome::Hit ? "Hit" : outcome == AnswerOutcome::Miss ? "Miss" : "Quit");
-}
-
-namespace {
-
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
-
-const sf::Vector2u windowSize{800, 600};
-
-// Two acronyms for the same words, and two that stand for other words.
-const AcronymTable questions = {
-    {"WWW", "World Wide Web"},
-    {"W3", "World Wide Web"},
-    {"CPU", "Central Processing Unit"},
-    {"RAM", "Random Access Memory"},
-};
-
-// A game as loading leaves it, built without files: every ship image 200 x 200 px, so the ship is
-// drawn 100 x 100 px, standing at the top-left corner, and `asked` is the current question.
-std::unique_ptr<GameState> gameWith(GameMode mode, const AcronymTable& table, const std::string& asked)
-{
-    auto game = std::make_unique<GameState>();
-    game->mode = mode;
-    game->acronyms = table;
-    for (sf::Texture& texture : game->spaceshipTextures) {
-        if (!texture.create(200, 200))
-            throw std::runtime_error("no texture: is there a display?");
-    }
-    game->spaceshipSprite.setTexture(game->spaceshipTextures[0], true);
-    game->spaceshipSprite.setScale(0.5f, 0.5f);
-    const auto entry = game->acronyms.find(asked);
-    if (entry == game->acronyms.end())
-        throw std::logic_error("no question " + asked);
-    game->currentEntry = &*entry;
-    return game;
-}
-
-AnswerOutcome answer(GameState& game, const std::string& typed, sf::Vector2u size = windowSize)
-{
-    game.userInput = typed;
-    return submitAnswer(game, size);
-}
-
-// What a player types to answer the current question right.
-std::string rightAnswer(const GameState& game)
-{
-    return game.mode == TermMode ? game.currentEntry->second : game.currentEntry->first;
-}
-
-const char* modeName(GameMode mode)
-{
-    return mode == AcronymMode ? "Acronym" : mode == TermMode ? "Term" : "Challenge";
-}
-
-} // namespace
+// The play screen's rules, on games built without files: none of these tests needs a display.
 
 // ---- Judging -------------------------------------------------------------------------------
 
@@ -177,9 +111,9 @@ TEST(PlayEvents, QAndEnterQuitWithTheirLineAndLeaveTheGameAsItWas)
     const AcronymEntry* asked = game->currentEntry;
 
     FakeWindow window = windowWith({typed('q'), typed(13), typed('w')});
-    CaptureStdout();
+    CapturedStreams streams;
     applyPlayEventPass(*game, window, windowSize);
-    EXPECT_EQ(GetCapturedStdout(), "Quitting the game.\n");
+    EXPECT_EQ(streams.out(), "Quitting the game.\n");
 
     EXPECT_FALSE(window.isOpen());
     EXPECT_EQ(window.pending.size(), 1u);
@@ -196,9 +130,9 @@ TEST(PlayEvents, ACloseRequestClosesAtOnceAndWritesNothing)
 {
     auto game = gameWith(AcronymMode, questions, "WWW");
     FakeWindow window = windowWith({typed('w'), closeRequest(), typed('w'), typed(13)});
-    CaptureStdout();
+    CapturedStreams streams;
     applyPlayEventPass(*game, window, windowSize);
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(streams.out(), "");
     EXPECT_FALSE(window.isOpen());
     EXPECT_EQ(window.pending.size(), 2u);
     EXPECT_EQ(game->userInput, "w");
@@ -217,18 +151,18 @@ TEST(PlayHit, AHitScoresAddsTimeAndSendsANewShipFromTheTopWithANewPrompt)
         game->spaceshipSprite.setPosition(30.f, 420.f);
         game->feedbackText.setString("Missed!");
 
-        // The position is drawn first, then the image.
+        // The position is chosen first, then the image.
         std::srand(77);
-        const unsigned positionDraw = static_cast<unsigned>(std::rand());
-        const unsigned imageDraw = static_cast<unsigned>(std::rand());
+        const unsigned positionNumber = static_cast<unsigned>(std::rand());
+        const unsigned imageNumber = static_cast<unsigned>(std::rand());
         std::srand(77);
         ASSERT_EQ(answer(*game, mode == TermMode ? "central processing unit" : "cpu"), AnswerOutcome::Hit);
 
         EXPECT_EQ(game->feedbackText.getString(), "Hit!");
         EXPECT_EQ(game->score, 100);
         EXPECT_EQ(game->timeLeft, 17);
-        EXPECT_EQ(game->spaceshipSprite.getPosition(), sf::Vector2f(static_cast<float>(positionDraw % 700u), 0.f));
-        EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[imageDraw % 4u]);
+        EXPECT_EQ(game->spaceshipSprite.getPosition(), sf::Vector2f(static_cast<float>(positionNumber % 700u), 0.f));
+        EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[imageNumber % 4u]);
         EXPECT_EQ(game->currentEntry, &*game->acronyms.find("CPU"));
         EXPECT_EQ(game->fullNameText.getString(), mode == TermMode ? "CPU" : "Central Processing Unit");
     }
@@ -255,38 +189,20 @@ TEST(PlayHit, EveryLaterShipLiesWhollyInsideTheWindow)
     EXPECT_GE(most, 690.f);
 }
 
-TEST(PlayHit, TheShipKeepsTheSizeOfItsFirstImage)
-{
-    auto game = gameWith(AcronymMode, questions, "CPU");
-    ASSERT_TRUE(game->spaceshipTextures[1].create(300, 120));
-    ASSERT_TRUE(game->spaceshipTextures[2].create(120, 300));
-    ASSERT_TRUE(game->spaceshipTextures[3].create(64, 64));
-    bool shown[4] = {};
-    std::srand(5);
-    for (int hit = 0; hit < 200; ++hit) {
-        ASSERT_EQ(answer(*game, rightAnswer(*game)), AnswerOutcome::Hit);
-        shown[game->spaceshipSprite.getTexture() - &game->spaceshipTextures[0]] = true;
-        ASSERT_EQ(game->spaceshipSprite.getTextureRect(), sf::IntRect(0, 0, 200, 200));
-        ASSERT_EQ(game->spaceshipSprite.getGlobalBounds().width, 100.f);
-        ASSERT_EQ(game->spaceshipSprite.getGlobalBounds().height, 100.f);
-    }
-    EXPECT_TRUE(shown[0] && shown[1] && shown[2] && shown[3]);
-}
-
 TEST(PlayHit, AWindowNoWiderThanTheShipPutsItAtTheLeftEdge)
 {
     for (unsigned width : {100u, 60u, 1u, 0u}) {
         SCOPED_TRACE(width);
         auto game = gameWith(AcronymMode, questions, "CPU");
         game->spaceshipSprite.setPosition(40.f, 300.f);
-        // The position is still drawn, so the image comes from the same draw as in a wide window.
+        // The position is still chosen, so the image comes from the same number as in a wide window.
         std::srand(9);
         std::rand();
-        const unsigned imageDraw = static_cast<unsigned>(std::rand());
+        const unsigned imageNumber = static_cast<unsigned>(std::rand());
         std::srand(9);
         ASSERT_EQ(answer(*game, "cpu", {width, 600}), AnswerOutcome::Hit);
         EXPECT_EQ(game->spaceshipSprite.getPosition(), sf::Vector2f(0.f, 0.f));
-        EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[imageDraw % 4u]);
+        EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[imageNumber % 4u]);
     }
 }
 
@@ -442,268 +358,4 @@ TEST(PlayTexts, TheInputLineShowsWhatIsTyped)
     applyPlayEventPass(*game, window, windowSize);
     refreshPlayTexts(*game);
     EXPECT_EQ(game->userInputText.getString(), "Input: (Press 'q' to Quit) 3 ~");
-}
-
-// ---- Loading -------------------------------------------------------------------------------
-
-// A working directory holding the game's files: a copy of the shipped font, plain-coloured
-// pictures of known sizes and a small question list.
-class PlayLoading : public testing::Test {
-protected:
-    TempWorkingDirectory directory;
-
-    void SetUp() override { writeGameFiles(); }
-
-    // Every file of a game, written anew over whatever a test left.
-    static void writeGameFiles()
-    {
-        std::filesystem::create_directories("Textures");
-        std::filesystem::create_directories("Fonts");
-        std::filesystem::copy_file(std::filesystem::path(STARQUILL_ASSETS_DIR) / "Fonts" / "arial.ttf",
-                                   "Fonts/arial.ttf", std::filesystem::copy_options::overwrite_existing);
-        writePicture("Textures/background.jpg", 80, 60, sf::Color(200, 200, 200));
-        for (int i = 1; i <= 4; ++i)
-            writePicture("Textures/" + std::to_string(i) + ".png", 200, 200, sf::Color::Red);
-        writeFile("acronyms.txt", "WWW, World Wide Web\nCPU, Central Processing Unit\n");
-    }
-
-    static void writePicture(const std::string& path, unsigned width, unsigned height, sf::Color colour)
-    {
-        sf::Image picture;
-        picture.create(width, height, colour);
-        ASSERT_TRUE(picture.saveToFile(path));
-    }
-
-    static void writeFile(const std::string& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-
-    // Loads a game and returns what it wrote to standard error.
-    static std::string load(GameState& game, GameMode mode, bool expected, sf::Vector2u size = windowSize)
-    {
-        CaptureStderr();
-        const bool loaded = loadGame(game, size, mode);
-        std::string written = GetCapturedStderr();
-        EXPECT_EQ(loaded, expected) << written;
-        return written;
-    }
-};
-
-namespace {
-
-void expectText(const sf::Text& text, const sf::Font& font, const sf::String& string, sf::Color colour,
-                sf::Vector2f position)
-{
-    EXPECT_EQ(text.getString(), string);
-    EXPECT_EQ(text.getFont(), &font);
-    EXPECT_EQ(text.getCharacterSize(), 24u);
-    EXPECT_EQ(text.getFillColor(), colour);
-    EXPECT_EQ(text.getPosition(), position);
-    EXPECT_EQ(text.getOutlineThickness(), 0.f);
-    EXPECT_EQ(text.getStyle(), sf::Text::Regular);
-}
-
-bool endsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-} // namespace
-
-TEST_F(PlayLoading, AGameBeginsAsTheTableOfItsMembersSays)
-{
-    auto game = std::make_unique<GameState>();
-    EXPECT_EQ(load(*game, AcronymMode, true), "");
-
-    EXPECT_EQ(game->mode, AcronymMode);
-    EXPECT_EQ(game->acronyms.size(), 2u);
-    EXPECT_EQ(game->backgroundSprite.getTexture(), &game->backgroundTexture);
-    EXPECT_EQ(game->backgroundSprite.getPosition(), sf::Vector2f(0.f, 0.f));
-    EXPECT_EQ(game->backgroundSprite.getScale(), sf::Vector2f(10.f, 10.f));
-    for (const sf::Texture& texture : game->spaceshipTextures)
-        EXPECT_EQ(texture.getSize(), sf::Vector2u(200, 200));
-    EXPECT_EQ(game->spaceshipSprite.getScale(), sf::Vector2f(0.5f, 0.5f));
-    EXPECT_EQ(game->spaceshipSprite.getTextureRect(), sf::IntRect(0, 0, 200, 200));
-    EXPECT_EQ(game->spaceshipSprite.getPosition().y, 0.f);
-    EXPECT_LT(game->spaceshipSprite.getPosition().x, 750.f);
-
-    EXPECT_EQ(game->userInput, "");
-    expectText(game->userInputText, game->font, "", sf::Color::White, {50.f, 550.f});
-    expectText(game->fullNameText, game->font, fromUtf8(game->currentEntry->second), sf::Color::White,
-               {50.f, 520.f});
-    expectText(game->feedbackText, game->font, "", sf::Color::Green, {50.f, 485.f});
-    expectText(game->timerText, game->font, "Time: 30", sf::Color::White, {50.f, 10.f});
-    expectText(game->scoreText, game->font, "Score: 0", sf::Color::White, {650.f, 10.f});
-    EXPECT_EQ(game->combinedBox.getSize(), sf::Vector2f(700.f, 120.f));
-    EXPECT_EQ(game->combinedBox.getFillColor(), sf::Color(0, 0, 0, 150));
-    EXPECT_EQ(game->combinedBox.getOutlineThickness(), 0.f);
-    EXPECT_EQ(game->combinedBox.getPosition(), sf::Vector2f(40.f, 480.f));
-
-    EXPECT_EQ(game->score, 0);
-    EXPECT_EQ(game->timeLeft, 30);
-    ASSERT_NE(game->currentEntry, nullptr);
-    EXPECT_EQ(game->currentEntry, &*game->acronyms.find(game->currentEntry->first));
-    EXPECT_FALSE(game->gameOver);
-    EXPECT_LT(game->clock.getElapsedTime().asSeconds(), 5.f);
-}
-
-TEST_F(PlayLoading, ThePromptShowsTheWordsOrTheAcronymByModeDecodedAsUtf8)
-{
-    writeFile("acronyms.txt", "cafe, Caf\xC3\xA9 Cr\xC3\xA8me\n");
-    for (GameMode mode : {AcronymMode, TermMode, ChallengeMode}) {
-        SCOPED_TRACE(modeName(mode));
-        auto game = std::make_unique<GameState>();
-        load(*game, mode, true);
-        const sf::String prompt = game->fullNameText.getString();
-        if (mode == TermMode) {
-            EXPECT_EQ(prompt, "CAFE");
-        } else {
-            ASSERT_EQ(prompt.getSize(), 10u);
-            EXPECT_EQ(prompt[3], sf::Uint32(0xE9));
-            EXPECT_EQ(prompt[7], sf::Uint32(0xE8));
-            EXPECT_EQ(game->currentEntry->second, "Caf\xC3\xA9 Cr\xC3\xA8me");
-        }
-    }
-}
-
-TEST_F(PlayLoading, TheFirstShipComesFromTheTwoDrawsBeforeTheSeeding)
-{
-    for (unsigned seed = 1; seed <= 8; ++seed) {
-        SCOPED_TRACE(seed);
-        std::srand(seed);
-        const unsigned imageDraw = static_cast<unsigned>(std::rand());
-        const unsigned positionDraw = static_cast<unsigned>(std::rand());
-        std::srand(seed);
-        auto game = std::make_unique<GameState>();
-        load(*game, AcronymMode, true);
-        EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[imageDraw % 4u]);
-        // Half the drawn width kept clear: x from 0 to 749 for a ship drawn 100 px wide.
-        EXPECT_EQ(game->spaceshipSprite.getPosition(), sf::Vector2f(static_cast<float>(positionDraw % 750u), 0.f));
-    }
-}
-
-TEST_F(PlayLoading, TheShipKeepsTheRectangleOfTheFirstImageShown)
-{
-    const sf::Vector2u sizes[] = {{200, 200}, {160, 240}, {240, 120}, {100, 300}};
-    for (int i = 0; i < 4; ++i)
-        writePicture("Textures/" + std::to_string(i + 1) + ".png", sizes[i].x, sizes[i].y, sf::Color::Red);
-    auto game = std::make_unique<GameState>();
-    load(*game, AcronymMode, true);
-    const sf::Vector2u first = game->spaceshipSprite.getTexture()->getSize();
-    const sf::IntRect rectangle(0, 0, static_cast<int>(first.x), static_cast<int>(first.y));
-    EXPECT_EQ(game->spaceshipSprite.getTextureRect(), rectangle);
-    EXPECT_EQ(game->spaceshipSprite.getGlobalBounds().width, first.x / 2.f);
-
-    bool anotherShown = false;
-    for (int hit = 0; hit < 40; ++hit) {
-        ASSERT_EQ(answer(*game, rightAnswer(*game)), AnswerOutcome::Hit);
-        anotherShown = anotherShown || game->spaceshipSprite.getTexture()->getSize() != first;
-        ASSERT_EQ(game->spaceshipSprite.getTextureRect(), rectangle);
-        ASSERT_EQ(game->spaceshipSprite.getGlobalBounds().height, first.y / 2.f);
-    }
-    EXPECT_TRUE(anotherShown);
-}
-
-TEST_F(PlayLoading, AWindowNoWiderThanHalfTheShipPutsTheFirstShipAtTheLeftEdge)
-{
-    for (unsigned width : {50u, 20u, 0u}) {
-        SCOPED_TRACE(width);
-        auto game = std::make_unique<GameState>();
-        load(*game, ChallengeMode, true, {width, 600});
-        EXPECT_EQ(game->spaceshipSprite.getPosition(), sf::Vector2f(0.f, 0.f));
-    }
-}
-
-TEST_F(PlayLoading, AMissingOrUnreadableFileStopsTheLoadWithItsMessage)
-{
-    const struct {
-        const char* file;
-        const char* message;
-        int shipsLoaded;
-    } cases[] = {
-        {"Textures/background.jpg", "Error loading background texture\n", 0},
-        {"Textures/1.png", "Error loading spaceship texture 1 from Textures/1.png\n", 0},
-        {"Textures/3.png", "Error loading spaceship texture 3 from Textures/3.png\n", 2},
-        {"Textures/4.png", "Error loading spaceship texture 4 from Textures/4.png\n", 3},
-        {"Fonts/arial.ttf", "Error loading font\n", 4},
-    };
-    for (const auto& c : cases) {
-        for (bool unreadable : {false, true}) {
-            SCOPED_TRACE(std::string(c.file) + (unreadable ? " unreadable" : " missing"));
-            writeGameFiles();
-            if (unreadable)
-                writeFile(c.file, "not a picture, not a font");
-            else
-                std::filesystem::remove(c.file);
-            auto game = std::make_unique<GameState>();
-            const std::string written = load(*game, AcronymMode, false);
-            EXPECT_TRUE(endsWith(written, c.message)) << written;
-            EXPECT_EQ(written.find("acronyms"), std::string::npos) << written;
-            // The files after the failing one are not tried.
-            for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(game->spaceshipTextures[i].getSize().x != 0, i < c.shipsLoaded) << "ship " << i + 1;
-        }
-    }
-}
-
-TEST_F(PlayLoading, AListWithoutQuestionsRefusesTheGameBeforeAnyPicture)
-{
-    writeFile("acronyms.txt", "\nno comma here\nABC,\n");
-    auto game = std::make_unique<GameState>();
-    EXPECT_EQ(load(*game, AcronymMode, false), "Error: No acronyms loaded from acronyms.txt\n");
-    EXPECT_TRUE(game->acronyms.empty());
-    EXPECT_EQ(game->backgroundTexture.getSize(), sf::Vector2u(0, 0));
-    EXPECT_EQ(game->currentEntry, nullptr);
-
-    std::filesystem::remove("acronyms.txt");
-    game = std::make_unique<GameState>();
-    const std::string written = load(*game, TermMode, false);
-    const std::size_t loaderLine = written.find("Error: Unable to open file: acronyms.txt\n");
-    EXPECT_NE(loaderLine, std::string::npos) << written;
-    EXPECT_TRUE(endsWith(written, "\nError: No acronyms loaded from acronyms.txt\n")) << written;
-    EXPECT_EQ(game->backgroundTexture.getSize(), sf::Vector2u(0, 0));
-    EXPECT_EQ(game->spaceshipTextures[0].getSize(), sf::Vector2u(0, 0));
-}
-
-// ---- Drawing -------------------------------------------------------------------------------
-
-namespace {
-
-void expectPixelNear(const sf::Image& picture, unsigned x, unsigned y, sf::Color expected)
-{
-    const sf::Color actual = picture.getPixel(x, y);
-    const auto near = [](sf::Uint8 a, sf::Uint8 b) { return std::abs(int(a) - int(b)) <= 3; };
-    EXPECT_TRUE(near(actual.r, expected.r) && near(actual.g, expected.g) && near(actual.b, expected.b))
-        << "pixel (" << x << ", " << y << ") is (" << int(actual.r) << ", " << int(actual.g) << ", "
-        << int(actual.b) << ")";
-}
-
-} // namespace
-
-TEST_F(PlayLoading, TheShipIsDrawnOverTheBackgroundAndUnderTheBox)
-{
-    auto game = std::make_unique<GameState>();
-    load(*game, AcronymMode, true);
-    sf::RenderTexture target;
-    ASSERT_TRUE(target.create(800, 600));
-
-    const sf::Color background(200, 200, 200);
-    const sf::Color darkened(82, 82, 82); // under black at alpha 150
-    game->spaceshipSprite.setPosition(300.f, 100.f);
-    refreshPlayTexts(*game);
-    drawPlayScreen(target, *game);
-    target.display();
-    sf::Image frame = target.getTexture().copyToImage();
-    expectPixelNear(frame, 350, 150, sf::Color::Red);
-    expectPixelNear(frame, 450, 300, background);
-    expectPixelNear(frame, 700, 590, darkened);
-    expectPixelNear(frame, 20, 590, background);
-
-    game->spaceshipSprite.setPosition(600.f, 480.f);
-    drawPlayScreen(target, *game);
-    target.display();
-    frame = target.getTexture().copyToImage();
-    expectPixelNear(frame, 650, 530, sf::Color(105, 0, 0));
-    expectPixelNear(frame, 650, 470, background);
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+// The game's run-time files, written into the working directory by the tests that load them.
+
+#include <SFML/Graphics/Color.hpp>
+#include <SFML/Graphics/Image.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+// A copy of the shipped file `name` (e.g. "Fonts/arial.ttf") at the same relative path.
+inline void copyAsset(const std::string& name)
+{
+    const std::filesystem::path target(name);
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(STARQUILL_ASSETS_DIR) / name, target,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// A picture of one colour; its format follows the file name's extension.
+inline void writePicture(const std::string& path, unsigned width, unsigned height, sf::Color colour)
+{
+    sf::Image picture;
+    picture.create(width, height, colour);
+    ASSERT_TRUE(picture.saveToFile(path));
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
