@@ -1,13 +1,17 @@
 # The two commands of the README, and a few more for developers.
 #   make run    installs what is missing, builds the release program and starts the game
 #   make test   the same set-up plus the test tools, then every test, headless
+#   make check  the quick loop: the debug build and its unit tests, in a minute or two
+# Every build folder is configured and built through its preset in CMakePresets.json.
 SHELL := /bin/bash
 
 # Debian packages, by name.
 BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev
-TEST_PACKAGES  := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev xvfb xauth xdotool x11-utils \
-                  imagemagick python3 clang libclang-rt-14-dev dpkg-dev file lintian desktop-file-utils \
-                  xfonts-base libgl1-mesa-dri
+# What the debug build with its unit tests needs, and the style check.
+CHECK_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev python3 xvfb xauth xfonts-base \
+                  libgl1-mesa-dri clang-format
+TEST_PACKAGES  := $(CHECK_PACKAGES) xdotool x11-utils imagemagick clang libclang-rt-14-dev \
+                  dpkg-dev file lintian desktop-file-utils
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev xvfb xauth
 # dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it.
 PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian desktop-file-utils
@@ -15,7 +19,7 @@ PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian desktop-file-utils
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz art deps-build deps-test deps-bench deps-package
+.PHONY: run test check format art deps-build deps-check deps-test deps-bench deps-package
 
 # Installs only the packages that are not there yet; apt's lists are refreshed once, when needed.
 define install_missing
@@ -30,6 +34,9 @@ endef
 deps-build:
 	$(call install_missing,$(BUILD_PACKAGES))
 
+deps-check:
+	$(call install_missing,$(CHECK_PACKAGES))
+
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
 
@@ -40,7 +47,7 @@ deps-package:
 	$(call install_missing,$(PACKAGE_PACKAGES))
 
 run: deps-build
-	cmake --preset release -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
+	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	    echo "No display to open the game's window on: try 'xvfb-run -a make run' for a headless run, or run it from a desktop session."; \
@@ -48,10 +55,12 @@ run: deps-build
 	fi
 	cd build/release/run && ../src/app/starquill
 
-# Every test, headless: the fuzzer for a short while, then the unit and end-to-end tests on the
-# debug build and again on the sanitizer build (which stops at the first report).
+# Every test, headless: the fuzzer for a short while, then the unit and end-to-end tests and the
+# style check on the debug build and again on the sanitizer build (which stops at the first
+# report). Both builds turn warnings into errors.
 # -noreset: the server stays up between clients; without it, a test that connects just as the
-# last one leaves finds the display gone ("Failed to open X11 display").
+# last one leaves finds the display gone ("Failed to open X11 display"). Every X server the
+# project starts for tests or benchmarks passes it.
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24 -noreset"
 TEST_FUZZ_SECONDS ?= 30
 
@@ -64,7 +73,20 @@ test: deps-test
 	cmake --build --preset asan -j $(JOBS)
 	$(XVFB) ctest --preset asan -j $(JOBS)
 
-art: deps-build
+# The loop between an edit and a verdict: the debug build, then every unit test and the style
+# check, the display-free ones directly and those that draw (label "gl") under Xvfb. No
+# end-to-end, sanitizer or fuzz run: `make test` is the whole set.
+check: deps-check
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	ctest --preset unit -j $(JOBS)
+	$(XVFB) ctest --preset gl -j $(JOBS)
+
+# Rewrites every C++ file of the project in the house style that `make test` checks.
+format: deps-check
+	cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR=$(CURDIR) -DFIX=ON -P tools/format.cmake
+
+art: deps-check
 	cmake --preset debug
 	cmake --build --preset debug --target starquill-art -j $(JOBS)
 	cd assets && ../build/debug/tools/starquill-art
@@ -74,9 +96,8 @@ art: deps-build
 FUZZ_SECONDS ?= 60
 
 fuzz: deps-test
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DSTARQUILL_BUILD_FUZZ=ON -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
-	cmake --build build/fuzz --target starquill-fuzz-acronyms -j $(JOBS)
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
 	$(MAKE) -s fuzz-run FUZZ_SECONDS=$(FUZZ_SECONDS)
 
 # Fuzzes the question loader on a copy of the committed seeds in build/fuzz, so that the inputs it
@@ -91,14 +112,13 @@ fuzz-run:
 
 # BENCH_ARGS go to the benchmark program, e.g. BENCH_ARGS='--benchmark_filter=frame/board'.
 bench: deps-bench
-	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DSTARQUILL_BUILD_BENCH=ON \
-	    -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
-	cmake --build build/bench -j $(JOBS)
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
 	$(XVFB) build/bench/bench/starquill-bench $(BENCH_ARGS)
 
 # The Debian package, in build/release; install it with: sudo apt install ./build/release/starquill_*.deb
 package: deps-package
-	cmake --preset release -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
+	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	rm -f build/release/starquill_*.deb
 	cd build/release && cpack -G DEB
