@@ -18,8 +18,7 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
-Sandbox::Sandbox(const fs::path& assetsDir)
-    : directory_("starquill-bench")
+Sandbox::Sandbox(const fs::path& assetsDir) : directory_("starquill-bench")
 {
     fs::copy(assetsDir, root(), fs::copy_options::recursive);
 }
@@ -39,8 +38,7 @@ fs::path Sandbox::unindexedStoreDir(int rows) const
     return root() / "stores" / (std::to_string(rows) + "-unindexed");
 }
 
-WorkingDirectory::WorkingDirectory(const fs::path& dir)
-    : formerDir_(fs::current_path())
+WorkingDirectory::WorkingDirectory(const fs::path& dir) : formerDir_(fs::current_path())
 {
     fs::current_path(dir);
 }
@@ -68,10 +66,9 @@ namespace {
 
 // One word for each initial, so that a generated acronym stands for a plausible full name.
 const std::array<const char*, 26> words{
-    "Adaptive", "Binary",   "Cached",   "Data",     "Embedded", "File",    "Graphics",
-    "Host",     "Input",    "Job",      "Kernel",   "Logic",    "Memory",  "Network",
-    "Output",   "Protocol", "Query",    "Register", "System",   "Transfer", "Unit",
-    "Virtual",  "Wireless", "Exchange", "Yield",    "Zone"};
+    "Adaptive", "Binary",   "Cached", "Data",    "Embedded", "File",     "Graphics", "Host",  "Input",
+    "Job",      "Kernel",   "Logic",  "Memory",  "Network",  "Output",   "Protocol", "Query", "Register",
+    "System",   "Transfer", "Unit",   "Virtual", "Wireless", "Exchange", "Yield",    "Zone"};
 
 // Line `index` of a generated list: a unique acronym of three or more letters and its words.
 // One line in eight is written by a careless hand (lower case, spaces around the fields), so the
@@ -131,8 +128,9 @@ void writeStore(const fs::path& dir, int rows)
         throw std::runtime_error("cannot open the store in " + dir.string());
     execute(db, "BEGIN;");
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO HighScores (player_name, score) VALUES (?, ?);", -1, &insert, nullptr);
-    std::mt19937 random(rows);
+    sqlite3_prepare_v2(db, "INSERT INTO HighScores (player_name, score) VALUES (?, ?);", -1, &insert,
+                       nullptr);
+    std::mt19937 random(static_cast<std::mt19937::result_type>(rows));
     std::uniform_int_distribution<int> player(1, rows / 4 + 1);
     std::uniform_int_distribution<int> hundreds(-5, 300);
     for (int i = 0; i < rows; ++i) {

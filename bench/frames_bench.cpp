@@ -104,6 +104,11 @@ bool ready(benchmark::State& state, const FrameFixtures& f)
     return false;
 }
 
+benchmark::Counter framesPerSecond(const benchmark::State& state)
+{
+    return benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // A frame: the drawing, then display and wait. One frame is drawn before timing starts, so the
 // glyphs are in the font's cache and the textures on the driver's side, as in any later frame.
 // `dir`, when given, is the working directory meanwhile, for the screens that read the store.
@@ -121,7 +126,7 @@ void frames(benchmark::State& state, FrameFixtures& f, const std::function<void(
         draw(f.target);
         finishFrame(f.target);
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] = framesPerSecond(state);
 }
 
 void drawPrebuilt(sf::RenderTarget& target, std::initializer_list<const sf::Drawable*> objects)
@@ -150,7 +155,8 @@ struct PrebuiltBoard {
         texts.push_back(makeText("Score", font, 24, sf::Color::White, {225, 110}));
         float y = 155;
         for (std::size_t i = 0; i < entries.size(); ++i, y += 40) {
-            texts.push_back(makeText(toDisplayString(rankLabel(i, entries[i].playerName)), font, 24, sf::Color::White, {60, y}));
+            texts.push_back(makeText(toDisplayString(rankLabel(i, entries[i].playerName)), font, 24,
+                                     sf::Color::White, {60, y}));
             texts.push_back(makeText(std::to_string(entries[i].score), font, 24, sf::Color::White, {225, y}));
         }
     }
@@ -174,50 +180,44 @@ std::vector<HighScoreEntry> topScoresIn(const std::filesystem::path& dir)
 void registerFrame(const std::string& name, FrameFixtures& f, std::function<void(sf::RenderTarget&)> draw,
                    std::filesystem::path dir = {})
 {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [&f, draw, dir](benchmark::State& state) { frames(state, f, draw, dir); })
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime()
-        ->Apply(repeated);
+    auto* timed = benchmark::RegisterBenchmark(
+        name.c_str(), [&f, draw, dir](benchmark::State& state) { frames(state, f, draw, dir); });
+    timed->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(repeated);
+}
+
+// A load timed as one call of `load` an iteration, in milliseconds of real time.
+void registerLoad(const std::string& name, FrameFixtures& f, std::function<void()> load)
+{
+    auto* timed = benchmark::RegisterBenchmark(name.c_str(), [&f, load](benchmark::State& state) {
+        if (!ready(state, f))
+            return;
+        for (auto _ : state)
+            load();
+    });
+    timed->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void registerLoads(FrameFixtures& f)
 {
-    benchmark::RegisterBenchmark("load/loadGame", [&f](benchmark::State& state) {
-        if (!ready(state, f))
-            return;
-        for (auto _ : state) {
-            auto game = std::make_unique<GameState>();
-            benchmark::DoNotOptimize(loadGame(*game, windowSize, AcronymMode));
-        }
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("load/loadMainMenu", [&f](benchmark::State& state) {
-        if (!ready(state, f))
-            return;
-        for (auto _ : state) {
-            MainMenu menu;
-            benchmark::DoNotOptimize(loadMainMenu(menu, windowSize));
-        }
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    registerLoad("load/loadGame", f, [] {
+        auto game = std::make_unique<GameState>();
+        benchmark::DoNotOptimize(loadGame(*game, windowSize, AcronymMode));
+    });
+    registerLoad("load/loadMainMenu", f, [] {
+        MainMenu menu;
+        benchmark::DoNotOptimize(loadMainMenu(menu, windowSize));
+    });
     // The parts of a game's load, each read as loadGame reads it.
     for (const char* path : {"Textures/background.jpg", "Textures/1.png"}) {
-        benchmark::RegisterBenchmark((std::string("load/texture/") + path).c_str(), [&f, path](benchmark::State& state) {
-            if (!ready(state, f))
-                return;
-            for (auto _ : state) {
-                sf::Texture texture;
-                benchmark::DoNotOptimize(texture.loadFromFile(path));
-            }
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        registerLoad(std::string("load/texture/") + path, f, [path] {
+            sf::Texture texture;
+            benchmark::DoNotOptimize(texture.loadFromFile(path));
+        });
     }
-    benchmark::RegisterBenchmark("load/font/arial", [&f](benchmark::State& state) {
-        if (!ready(state, f))
-            return;
-        for (auto _ : state) {
-            sf::Font font;
-            benchmark::DoNotOptimize(font.loadFromFile("Fonts/arial.ttf"));
-        }
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    registerLoad("load/font/arial", f, [] {
+        sf::Font font;
+        benchmark::DoNotOptimize(font.loadFromFile("Fonts/arial.ttf"));
+    });
 }
 
 } // namespace
@@ -234,18 +234,18 @@ FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
     registerFrame("frame/bare", f, [](sf::RenderTarget& target) { target.clear(sf::Color::Black); });
     // The same bare frame into a real window on the X server, for comparison: display() there also
     // hands the picture to the server, which a render texture never does.
-    benchmark::RegisterBenchmark("frame/bareWindow", [&f](benchmark::State& state) {
+    auto* bareWindow = benchmark::RegisterBenchmark("frame/bareWindow", [&f](benchmark::State& state) {
         if (!ready(state, f))
             return;
-        if (!f.window.isOpen()) {
+        if (!f.window.isOpen())
             f.window.create(sf::VideoMode(windowSize.x, windowSize.y, 32), "Starquill! bench");
-        }
         for (auto _ : state) {
             f.window.clear(sf::Color::Black);
             finishFrame(f.window);
         }
-        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    })->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(repeated);
+        state.counters["fps"] = framesPerSecond(state);
+    });
+    bareWindow->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(repeated);
 
     // Parts of the frames below, to tell what each one's time goes to.
     const GameState& parts = *f.game;
@@ -253,18 +253,21 @@ FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
     registerFrame("frame/part/background", f,
                   [&parts](sf::RenderTarget& target) { drawPrebuilt(target, {&parts.backgroundSprite}); });
     registerFrame("frame/part/menuTexts", f, [&menu](sf::RenderTarget& target) {
-        drawPrebuilt(target, {&menu.titleText, &menu.acronymModeText, &menu.termModeText, &menu.challengeModeText,
-                              &menu.quitText});
+        drawPrebuilt(target,
+                     {&menu.titleText, &menu.acronymModeText, &menu.termModeText, &menu.challengeModeText,
+                      &menu.quitText});
     });
     registerFrame("frame/part/playObjects", f, [&parts](sf::RenderTarget& target) {
-        drawPrebuilt(target, {&parts.spaceshipSprite, &parts.feedbackText, &parts.combinedBox, &parts.fullNameText,
-                              &parts.userInputText, &parts.timerText, &parts.scoreText});
+        drawPrebuilt(target,
+                     {&parts.spaceshipSprite, &parts.feedbackText, &parts.combinedBox, &parts.fullNameText,
+                      &parts.userInputText, &parts.timerText, &parts.scoreText});
     });
 
     registerFrame("frame/menu", f, [&menu](sf::RenderTarget& target) { drawMainMenu(target, menu); });
     registerFrame("frame/menu/prebuilt", f, [&menu](sf::RenderTarget& target) {
-        drawPrebuilt(target, {&menu.menuBackgroundSprite, &menu.titleText, &menu.acronymModeText,
-                              &menu.termModeText, &menu.challengeModeText, &menu.quitText});
+        drawPrebuilt(target,
+                     {&menu.menuBackgroundSprite, &menu.titleText, &menu.acronymModeText, &menu.termModeText,
+                      &menu.challengeModeText, &menu.quitText});
     });
 
     // The play loop's frame without its event pass, through the loop's own step: the clocks'
@@ -276,8 +279,9 @@ FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
         drawPlayScreen(target, game);
     });
     registerFrame("frame/play/prebuilt", f, [&game](sf::RenderTarget& target) {
-        drawPrebuilt(target, {&game.backgroundSprite, &game.spaceshipSprite, &game.feedbackText, &game.combinedBox,
-                              &game.fullNameText, &game.userInputText, &game.timerText, &game.scoreText});
+        drawPrebuilt(target,
+                     {&game.backgroundSprite, &game.spaceshipSprite, &game.feedbackText, &game.combinedBox,
+                      &game.fullNameText, &game.userInputText, &game.timerText, &game.scoreText});
     });
 
     const EndOfGameScreen& nameEntry = f.nameEntry;
@@ -295,21 +299,22 @@ FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
         const std::string size = std::to_string(rows);
         for (const bool unindexed : {false, true}) {
             const auto dir = unindexed ? sandbox.unindexedStoreDir(rows) : sandbox.storeDir(rows);
-            registerFrame("frame/board/" + size + (unindexed ? "/withoutScoreIndex" : ""), f,
-                          [&board, &game](sf::RenderTarget& target) { drawEndOfGameScreen(target, board, game); },
-                          dir);
+            registerFrame(
+                "frame/board/" + size + (unindexed ? "/withoutScoreIndex" : ""), f,
+                [&board, &game](sf::RenderTarget& target) { drawEndOfGameScreen(target, board, game); }, dir);
         }
     }
     for (const int rows : {storedRowCounts.front(), storedRowCounts.back()}) {
         const std::string size = std::to_string(rows);
         const std::vector<HighScoreEntry> entries = topScoresIn(sandbox.storeDir(rows));
         // The store's part taken out: the same list every frame, the board's objects built anew.
-        registerFrame("frame/board/" + size + "/listGiven", f, [&board, &game, entries](sf::RenderTarget& target) {
-            target.clear(sf::Color::Black);
-            target.draw(game.backgroundSprite);
-            drawHighScores(target, game.font, entries);
-            target.draw(board.replayText);
-        });
+        registerFrame("frame/board/" + size + "/listGiven", f,
+                      [&board, &game, entries](sf::RenderTarget& target) {
+                          target.clear(sf::Color::Black);
+                          target.draw(game.backgroundSprite);
+                          drawHighScores(target, game.font, entries);
+                          target.draw(board.replayText);
+                      });
         auto prebuilt = std::make_shared<const PrebuiltBoard>(game.font, entries);
         if (rows == storedRowCounts.front())
             registerFrame("frame/part/boardObjects", f, [&board, prebuilt](sf::RenderTarget& target) {
@@ -317,12 +322,13 @@ FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
                 prebuilt->draw(target);
                 target.draw(board.replayText);
             });
-        registerFrame("frame/board/" + size + "/prebuilt", f, [&board, &game, prebuilt](sf::RenderTarget& target) {
-            target.clear(sf::Color::Black);
-            target.draw(game.backgroundSprite);
-            prebuilt->draw(target);
-            target.draw(board.replayText);
-        });
+        registerFrame("frame/board/" + size + "/prebuilt", f,
+                      [&board, &game, prebuilt](sf::RenderTarget& target) {
+                          target.clear(sf::Color::Black);
+                          target.draw(game.backgroundSprite);
+                          prebuilt->draw(target);
+                          target.draw(board.replayText);
+                      });
     }
     return holder;
 }

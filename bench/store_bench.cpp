@@ -162,7 +162,9 @@ template <typename Function>
 benchmark::internal::Benchmark* registerStore(const std::string& name, Function function,
                                               const std::filesystem::path& dir)
 {
-    return benchmark::RegisterBenchmark(name.c_str(), function, dir)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    return benchmark::RegisterBenchmark(name.c_str(), function, dir)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
 }
 
 } // namespace
@@ -172,7 +174,8 @@ void registerStoreBenchmarks(const Sandbox& sandbox)
     for (const int rows : storedRowCounts) {
         const std::string size = std::to_string(rows);
         registerStore("store/getTopScores/" + size, topScores, sandbox.storeDir(rows));
-        registerStore("store/topScoresOpenConnection/" + size, topScoresOpenConnection, sandbox.storeDir(rows));
+        registerStore("store/topScoresOpenConnection/" + size, topScoresOpenConnection,
+                      sandbox.storeDir(rows));
         registerStore("store/topScoresKeptStatement/" + size, topScoresKeptStatement, sandbox.storeDir(rows));
         registerStore("store/getTopScores/" + size + "/withoutScoreIndex", topScores,
                       sandbox.unindexedStoreDir(rows));

@@ -35,7 +35,8 @@ protected:
         return canvas.getTexture().copyToImage();
     }
 
-    static int whitePixelsIn(const sf::Image& image, unsigned left, unsigned top, unsigned right, unsigned bottom)
+    static int whitePixelsIn(const sf::Image& image, unsigned left, unsigned top, unsigned right,
+                             unsigned bottom)
     {
         int count = 0;
         for (unsigned y = top; y < bottom; ++y)

@@ -78,6 +78,7 @@ TEST(EndOfGameScreen, StartsWithTheNamePromptAndAnEmptyName)
 
 TEST(EndOfGameScreen, EachPassOfTypedEventsHasItsOutcome)
 {
+    // clang-format off
     const Case cases[] = {
         {"editing, then Enter",
          typedText("Bpx", {backspace(), backspace(), typed('o'), typed('b'), enter()}), 300, true,
@@ -117,6 +118,7 @@ TEST(EndOfGameScreen, EachPassOfTypedEventsHasItsOutcome)
         {"close on the board", {enter(), closeRequest(), typed('y')}, 300, false,
          {{{"Anonymous", 300}}, true, "Anonymous", false, true, false}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TempWorkingDirectory directory;
         CapturedStreams streams;

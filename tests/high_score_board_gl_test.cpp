@@ -22,7 +22,7 @@ const sf::Color groundInBox{16, 49, 82};
 bool near(sf::Color a, sf::Color b)
 {
     return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1 &&
-           std::abs(a.a - b.a) <= 1;
+        std::abs(a.a - b.a) <= 1;
 }
 
 struct Area {
@@ -95,8 +95,9 @@ TEST_F(BoardPicture, AnEmptyListDrawsTitleBoxesAndHeadersButNoRows)
     for (const sf::Vector2u inside : {sf::Vector2u{50, 100}, sf::Vector2u{399, 139}, sf::Vector2u{50, 150},
                                       sf::Vector2u{60, 545}, sf::Vector2u{399, 549}, sf::Vector2u{390, 300}})
         EXPECT_TRUE(near(image.getPixel(inside.x, inside.y), groundInBox)) << inside.x << "," << inside.y;
-    for (const sf::Vector2u outside : {sf::Vector2u{49, 120}, sf::Vector2u{400, 120}, sf::Vector2u{200, 140},
-                                       sf::Vector2u{200, 145}, sf::Vector2u{200, 550}, sf::Vector2u{400, 300}})
+    for (const sf::Vector2u outside :
+         {sf::Vector2u{49, 120}, sf::Vector2u{400, 120}, sf::Vector2u{200, 140}, sf::Vector2u{200, 145},
+          sf::Vector2u{200, 550}, sf::Vector2u{400, 300}})
         EXPECT_TRUE(near(image.getPixel(outside.x, outside.y), ground)) << outside.x << "," << outside.y;
 
     // The title in yellow above the boxes, the headers in white inside the top one.

@@ -11,6 +11,7 @@ TEST(HighScoreBoard, TheRankLabelIsTheRankAFullStopABlankAndTheNameAsStored)
         const char* name;
         const char* label;
     };
+    // clang-format off
     const Case cases[] = {
         {0, "Ann", "1. Ann"},
         {9, "Zed", "10. Zed"},
@@ -18,6 +19,7 @@ TEST(HighScoreBoard, TheRankLabelIsTheRankAFullStopABlankAndTheNameAsStored)
         {2, "", "3. "},
         {0, "O'Brien", "1. O'Brien"},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(rankLabel(c.index, c.name), c.label) << "row " << c.index << " name '" << c.name << "'";
 }

@@ -168,15 +168,16 @@ TEST_F(HighScoreStore, TheCreationStatementReachesTheLibraryAsWritten)
 
     // The library runs the text up to the semicolon; the line feed and four blanks after it hold
     // no statement and are skipped. The board's index on the score follows.
-    EXPECT_EQ(statements, (std::vector<std::string>{
-                              "\n"
-                              "        CREATE TABLE IF NOT EXISTS HighScores (\n"
-                              "            id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                              "            player_name TEXT NOT NULL,\n"
-                              "            score INTEGER NOT NULL,\n"
-                              "            date_time TIMESTAMP DEFAULT CURRENT_TIMESTAMP\n"
-                              "        );",
-                              "CREATE INDEX IF NOT EXISTS HighScoresByScore ON HighScores(score DESC);"}));
+    EXPECT_EQ(statements,
+              (std::vector<std::string>{
+                  "\n"
+                  "        CREATE TABLE IF NOT EXISTS HighScores (\n"
+                  "            id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                  "            player_name TEXT NOT NULL,\n"
+                  "            score INTEGER NOT NULL,\n"
+                  "            date_time TIMESTAMP DEFAULT CURRENT_TIMESTAMP\n"
+                  "        );",
+                  "CREATE INDEX IF NOT EXISTS HighScoresByScore ON HighScores(score DESC);"}));
 }
 
 TEST_F(HighScoreStore, TheBoardsIndexKeepsEqualScoresInTheOrderTheyWereStored)
@@ -188,7 +189,8 @@ TEST_F(HighScoreStore, TheBoardsIndexKeepsEqualScoresInTheOrderTheyWereStored)
                                "player_name TEXT NOT NULL, score INTEGER NOT NULL, "
                                "date_time TIMESTAMP DEFAULT CURRENT_TIMESTAMP);"));
         for (const char* row : {"('a', 100)", "('b', 300)", "('c', 100)", "('d', 300)", "('e', 100)"})
-            ASSERT_TRUE(db.execute((std::string("INSERT INTO HighScores (player_name, score) VALUES ") + row + ";").c_str()));
+            ASSERT_TRUE(db.execute(
+                (std::string("INSERT INTO HighScores (player_name, score) VALUES ") + row + ";").c_str()));
     }
     const auto before = getTopScores();
     initHighScoreStore();
@@ -245,10 +247,12 @@ TEST_F(HighScoreStoreWithTable, ZeroAndNegativeScoresAreStoredAndSortBelowPositi
 
 TEST_F(HighScoreStoreWithTable, NamesAreDataByteForByte)
 {
+    // clang-format off
     const std::vector<std::string> names = {
         "O'Brien", "it's", "\"quoted\"", "a;b", "x'); DROP TABLE HighScores; --", "' OR '1'='1",
         "Zo\xC3\xAB", "  ", "%_*?",
     };
+    // clang-format on
     std::int32_t score = 1000;
     Rows expected;
     for (const std::string& name : names) {
@@ -276,11 +280,13 @@ TEST_F(HighScoreStoreWithTable, TheTopListHoldsAtMostTheTenBestInOrder)
     saveHighScore("b", -20);
     EXPECT_EQ(asRows(getTopScores()), (Rows{{"a", 300}, {"c", 50}, {"b", -20}}));
 
+    // clang-format off
     for (const auto& [name, score] : Rows{{"d", 700}, {"e", 10}, {"f", 900}, {"g", 400}, {"h", -300},
                                           {"i", 100}, {"j", 600}, {"k", 800}, {"l", 200}})
         saveHighScore(name, score);
     EXPECT_EQ(asRows(getTopScores()), (Rows{{"f", 900}, {"k", 800}, {"d", 700}, {"j", 600}, {"g", 400},
                                             {"a", 300}, {"l", 200}, {"i", 100}, {"c", 50}, {"e", 10}}));
+    // clang-format on
     EXPECT_EQ(streams.err(), "");
 }
 
@@ -329,8 +335,8 @@ TEST_F(HighScoreStore, AFileThatIsNoDatabaseIsReportedAndLeftByteForByte)
     EXPECT_EQ(streams.out(), "");
 
     EXPECT_EQ(fileBytes("highscores.db"), contents);
-    const auto filesLeft = std::distance(std::filesystem::directory_iterator("."),
-                                         std::filesystem::directory_iterator());
+    const auto filesLeft =
+        std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator());
     EXPECT_EQ(filesLeft, 1) << "nothing but the file itself";
 }
 

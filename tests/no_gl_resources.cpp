@@ -10,8 +10,8 @@
 
 namespace sf {
 
-GlResource::GlResource() {}
+GlResource::GlResource() = default;
 
-GlResource::~GlResource() {}
+GlResource::~GlResource() = default;
 
 } // namespace sf

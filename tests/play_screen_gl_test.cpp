@@ -36,7 +36,6 @@ TEST(PlayHit, TheShipKeepsTheSizeOfItsFirstImage)
     EXPECT_TRUE(shown[0] && shown[1] && shown[2] && shown[3]);
 }
 
-
 // ---- Loading -------------------------------------------------------------------------------
 
 // A working directory holding the game's files: a copy of the shipped font, plain-coloured
@@ -158,7 +157,8 @@ TEST_F(PlayLoading, TheFirstShipComesFromTheTwoRandomNumbersBeforeTheSeeding)
         load(*game, AcronymMode, true);
         EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[imageNumber % 4u]);
         // Half the drawn width kept clear: x from 0 to 749 for a ship drawn 100 px wide.
-        EXPECT_EQ(game->spaceshipSprite.getPosition(), sf::Vector2f(static_cast<float>(positionNumber % 750u), 0.f));
+        EXPECT_EQ(game->spaceshipSprite.getPosition(),
+                  sf::Vector2f(static_cast<float>(positionNumber % 750u), 0.f));
     }
 }
 
@@ -172,14 +172,14 @@ TEST_F(PlayLoading, TheShipKeepsTheRectangleOfTheFirstImageShown)
     const sf::Vector2u first = game->spaceshipSprite.getTexture()->getSize();
     const sf::IntRect rectangle(0, 0, static_cast<int>(first.x), static_cast<int>(first.y));
     EXPECT_EQ(game->spaceshipSprite.getTextureRect(), rectangle);
-    EXPECT_EQ(game->spaceshipSprite.getGlobalBounds().width, first.x / 2.f);
+    EXPECT_EQ(game->spaceshipSprite.getGlobalBounds().width, static_cast<float>(first.x) / 2.f);
 
     bool anotherShown = false;
     for (int hit = 0; hit < 40; ++hit) {
         ASSERT_EQ(answer(*game, rightAnswer(*game)), AnswerOutcome::Hit);
         anotherShown = anotherShown || game->spaceshipSprite.getTexture()->getSize() != first;
         ASSERT_EQ(game->spaceshipSprite.getTextureRect(), rectangle);
-        ASSERT_EQ(game->spaceshipSprite.getGlobalBounds().height, first.y / 2.f);
+        ASSERT_EQ(game->spaceshipSprite.getGlobalBounds().height, static_cast<float>(first.y) / 2.f);
     }
     EXPECT_TRUE(anotherShown);
 }
@@ -199,7 +199,7 @@ TEST_F(PlayLoading, AMissingOrUnreadableFileStopsTheLoadWithItsMessage)
     const struct {
         const char* file;
         const char* message;
-        int shipsLoaded;
+        std::size_t shipsLoaded;
     } cases[] = {
         {"Textures/background.jpg", "Error loading background texture\n", 0},
         {"Textures/1.png", "Error loading spaceship texture 1 from Textures/1.png\n", 0},
@@ -220,7 +220,7 @@ TEST_F(PlayLoading, AMissingOrUnreadableFileStopsTheLoadWithItsMessage)
             EXPECT_TRUE(endsWith(written, c.message)) << written;
             EXPECT_EQ(written.find("acronyms"), std::string::npos) << written;
             // The files after the failing one are not tried.
-            for (int i = 0; i < 4; ++i)
+            for (std::size_t i = 0; i < 4; ++i)
                 EXPECT_EQ(game->spaceshipTextures[i].getSize().x != 0, i < c.shipsLoaded) << "ship " << i + 1;
         }
     }

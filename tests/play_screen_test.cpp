@@ -26,7 +26,7 @@ TEST(PlayJudging, EachAnswerIsJudgedByTheMode)
         {AcronymMode, "WWW", "WWW", O::Hit},
         {AcronymMode, "WWW", "www", O::Hit},
         {AcronymMode, "WWW", "wWw", O::Hit},
-        {AcronymMode, "WWW", "w3", O::Hit},  // another acronym for the very words shown
+        {AcronymMode, "WWW", "w3", O::Hit},   // another acronym for the very words shown
         {AcronymMode, "WWW", "CPU", O::Miss}, // right, but for another question
         {AcronymMode, "WWW", "", O::Miss},
         {AcronymMode, "WWW", " WWW", O::Miss},
@@ -54,7 +54,8 @@ TEST(PlayJudging, EachAnswerIsJudgedByTheMode)
         {TermMode, "WWW", "q", O::Quit},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(modeName(c.mode)) + " mode, asked " + c.asked + ", typed \"" + c.typed + "\"");
+        SCOPED_TRACE(std::string(modeName(c.mode)) + " mode, asked " + c.asked + ", typed \"" + c.typed +
+                     "\"");
         auto game = gameWith(c.mode, questions, c.asked);
         EXPECT_EQ(answer(*game, c.typed), c.outcome);
         EXPECT_EQ(game->userInput, "");
@@ -70,6 +71,7 @@ TEST(PlayJudging, QIsAnAnswerWhenItStandsForTheWordsShown)
         const char* asked;
         AnswerOutcome outcome;
     };
+    // clang-format off
     const Case cases[] = {
         {AcronymMode, "Q", AnswerOutcome::Hit},
         {ChallengeMode, "Q", AnswerOutcome::Hit},
@@ -77,6 +79,7 @@ TEST(PlayJudging, QIsAnAnswerWhenItStandsForTheWordsShown)
         {TermMode, "QQ", AnswerOutcome::Hit},      // the words shown are "q"
         {TermMode, "Q", AnswerOutcome::Quit},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(modeName(c.mode)) + " mode, asked " + c.asked);
         auto game = gameWith(c.mode, withQ, c.asked);
@@ -161,7 +164,8 @@ TEST(PlayHit, AHitScoresAddsTimeAndSendsANewShipFromTheTopWithANewPrompt)
         EXPECT_EQ(game->feedbackText.getString(), "Hit!");
         EXPECT_EQ(game->score, 100);
         EXPECT_EQ(game->timeLeft, 17);
-        EXPECT_EQ(game->spaceshipSprite.getPosition(), sf::Vector2f(static_cast<float>(positionNumber % 700u), 0.f));
+        EXPECT_EQ(game->spaceshipSprite.getPosition(),
+                  sf::Vector2f(static_cast<float>(positionNumber % 700u), 0.f));
         EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[imageNumber % 4u]);
         EXPECT_EQ(game->currentEntry, &*game->acronyms.find("CPU"));
         EXPECT_EQ(game->fullNameText.getString(), mode == TermMode ? "CPU" : "Central Processing Unit");

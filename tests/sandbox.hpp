@@ -45,8 +45,7 @@ private:
 // Sends std::cout and std::cerr into strings until destroyed.
 class CapturedStreams {
 public:
-    CapturedStreams()
-        : formerOut_(std::cout.rdbuf(out_.rdbuf())), formerErr_(std::cerr.rdbuf(err_.rdbuf()))
+    CapturedStreams() : formerOut_(std::cout.rdbuf(out_.rdbuf())), formerErr_(std::cerr.rdbuf(err_.rdbuf()))
     {
     }
     ~CapturedStreams()

@@ -5,7 +5,7 @@
 TEST(TextEntry, PrintableBytesAreAppendedAndBackspaceRemovesTheLast)
 {
     std::string line;
-    for (sf::Uint32 code : {'a', ' ', '~', '\''})
+    for (sf::Uint32 code : {U'a', U' ', U'~', U'\''})
         EXPECT_EQ(applyTypedCharacter(line, code), TypedKey::Edited);
     EXPECT_EQ(line, "a ~'");
     EXPECT_EQ(applyTypedCharacter(line, 8), TypedKey::Edited);

@@ -29,11 +29,26 @@ struct Vec2 {
     double y = 0.0;
 };
 
-Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 operator*(Vec2 a, double s) { return {a.x * s, a.y * s}; }
-double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-double length(Vec2 a) { return std::sqrt(dot(a, a)); }
+Vec2 operator+(Vec2 a, Vec2 b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+Vec2 operator-(Vec2 a, Vec2 b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+Vec2 operator*(Vec2 a, double s)
+{
+    return {a.x * s, a.y * s};
+}
+double dot(Vec2 a, Vec2 b)
+{
+    return a.x * b.x + a.y * b.y;
+}
+double length(Vec2 a)
+{
+    return std::sqrt(dot(a, a));
+}
 Vec2 rotated(Vec2 a, double angle)
 {
     const double c = std::cos(angle);
@@ -47,20 +62,29 @@ struct Vec3 {
     double z = 0.0;
 };
 
-double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot(Vec3 a, Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec3 normalized(Vec3 a)
 {
     const double l = std::sqrt(dot(a, a));
     return {a.x / l, a.y / l, a.z / l};
 }
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
 double smoothstep(double edge0, double edge1, double v)
 {
     const double t = clamp01((v - edge0) / (edge1 - edge0));
     return t * t * (3.0 - 2.0 * t);
 }
-double mixValue(double a, double b, double t) { return a + (b - a) * t; }
+double mixValue(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
 
 struct Col {
     double r = 0.0;
@@ -68,9 +92,18 @@ struct Col {
     double b = 0.0;
 };
 
-Col operator+(Col a, Col b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-Col operator*(Col a, double s) { return {a.r * s, a.g * s, a.b * s}; }
-Col mix(Col a, Col b, double t) { return a * (1.0 - t) + b * t; }
+Col operator+(Col a, Col b)
+{
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Col operator*(Col a, double s)
+{
+    return {a.r * s, a.g * s, a.b * s};
+}
+Col mix(Col a, Col b, double t)
+{
+    return a * (1.0 - t) + b * t;
+}
 const Col white{1.0, 1.0, 1.0};
 
 // Our own generator rather than <random>'s distributions, whose results differ between standard
@@ -92,8 +125,8 @@ struct Rng {
 // Value noise on an integer lattice, hashed rather than tabulated so it needs no set-up.
 double latticeValue(int ix, int iy, std::uint32_t seed)
 {
-    std::uint32_t h = static_cast<std::uint32_t>(ix) * 374761393u + static_cast<std::uint32_t>(iy) * 668265263u +
-                      seed * 2246822519u;
+    std::uint32_t h = static_cast<std::uint32_t>(ix) * 374761393u +
+        static_cast<std::uint32_t>(iy) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return static_cast<double>(h & 0xFFFFFFu) / static_cast<double>(0xFFFFFFu);
@@ -143,9 +176,9 @@ struct Pixel {
 };
 
 struct Canvas {
-    int width = 0;   // in final pixels
-    int height = 0;  // in final pixels
-    int ss = 1;      // samples per pixel along each axis
+    int width = 0;  // in final pixels
+    int height = 0; // in final pixels
+    int ss = 1;     // samples per pixel along each axis
     std::vector<Pixel> samples;
 };
 
@@ -195,12 +228,16 @@ void forSamples(Canvas& canvas, double x0, double y0, double x1, double y1, Fn f
     }
 }
 
-std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0)); }
+std::uint8_t toByte(double v)
+{
+    return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.0));
+}
 
 sf::Image toImage(const Canvas& canvas)
 {
     sf::Image image;
-    image.create(static_cast<unsigned>(canvas.width), static_cast<unsigned>(canvas.height), sf::Color::Transparent);
+    image.create(static_cast<unsigned>(canvas.width), static_cast<unsigned>(canvas.height),
+                 sf::Color::Transparent);
     const int ss = canvas.ss;
     const double weight = 1.0 / (ss * ss);
     const std::size_t rowLength = static_cast<std::size_t>(canvas.width * ss);
@@ -242,8 +279,14 @@ struct Box {
     double y1 = 0.0;
 };
 
-Box merged(Box a, Box b) { return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)}; }
-Box grown(Box a, double by) { return {a.x0 - by, a.y0 - by, a.x1 + by, a.y1 + by}; }
+Box merged(Box a, Box b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+Box grown(Box a, double by)
+{
+    return {a.x0 - by, a.y0 - by, a.x1 + by, a.y1 + by};
+}
 
 struct Shape {
     std::function<double(Vec2)> sd;
@@ -345,14 +388,22 @@ struct Placement {
     double angle = 0.0;
 };
 
-Vec2 toScreen(const Placement& at, Vec2 local) { return at.centre + rotated(local * at.scale, at.angle); }
-Vec2 toLocal(const Placement& at, Vec2 screen) { return rotated(screen - at.centre, -at.angle) * (1.0 / at.scale); }
+Vec2 toScreen(const Placement& at, Vec2 local)
+{
+    return at.centre + rotated(local * at.scale, at.angle);
+}
+Vec2 toLocal(const Placement& at, Vec2 screen)
+{
+    return rotated(screen - at.centre, -at.angle) * (1.0 / at.scale);
+}
 
 template <typename Fn>
 void forShapeSamples(Canvas& canvas, const Placement& at, Box localBox, Fn fn)
 {
-    const Vec2 corners[] = {{localBox.x0, localBox.y0}, {localBox.x1, localBox.y0},
-                            {localBox.x0, localBox.y1}, {localBox.x1, localBox.y1}};
+    const Vec2 corners[] = {{localBox.x0, localBox.y0},
+                            {localBox.x1, localBox.y0},
+                            {localBox.x0, localBox.y1},
+                            {localBox.x1, localBox.y1}};
     Box screen{1e9, 1e9, -1e9, -1e9};
     for (const Vec2& c : corners) {
         const Vec2 s = toScreen(at, c);
@@ -370,15 +421,15 @@ const Vec3 halfway = normalized({keyLight.x, keyLight.y, keyLight.z + 1.0});
 
 struct Material {
     Col base;
-    double bevel = 5.0;    // width of the rounded rim, in local units
-    double relief = 1.0;   // how steeply the rim falls away
-    double outline = 2.2;  // dark contour drawn around the part
+    double bevel = 5.0;   // width of the rounded rim, in local units
+    double relief = 1.0;  // how steeply the rim falls away
+    double outline = 2.2; // dark contour drawn around the part
     Col outlineColour{0.03, 0.035, 0.06};
     double specular = 0.35;
     double shininess = 24.0;
     double rim = 0.35;
     Col rimColour{0.45, 0.65, 1.0};
-    std::function<Col(Vec2)> paint;  // colour by local position (stripes, two-tone plates), if set
+    std::function<Col(Vec2)> paint; // colour by local position (stripes, two-tone plates), if set
 };
 
 Col shade(const Material& m, Col base, Vec3 n)
@@ -386,7 +437,8 @@ Col shade(const Material& m, Col base, Vec3 n)
     const double diffuse = std::max(0.0, dot(n, keyLight));
     const double specularLight = std::pow(std::max(0.0, dot(n, halfway)), m.shininess) * m.specular;
     const double rimAmount = std::pow(std::max(0.0, dot(n, rimLight)), 2.0) * m.rim;
-    return base * (0.22 + 0.95 * diffuse) + white * specularLight + m.rimColour * rimAmount * 0.6 + base * rimAmount * 0.4;
+    return base * (0.22 + 0.95 * diffuse) + white * specularLight + m.rimColour * rimAmount * 0.6 +
+        base * rimAmount * 0.4;
 }
 
 // A hull part: a rounded, lit body with a dark contour around it.
@@ -439,12 +491,14 @@ void drawGlow(Canvas& canvas, const Placement& at, Vec2 centre, double radius, C
 
 // An exhaust plume from a nozzle, streaming towards -y (behind a ship that flies towards +y):
 // a white-hot core inside a coloured cone that thins and fades towards its tip.
-void drawFlame(Canvas& canvas, const Placement& at, Vec2 nozzle, double width, double flameLength, Col core, Col outer)
+void drawFlame(Canvas& canvas, const Placement& at, Vec2 nozzle, double width, double flameLength, Col core,
+               Col outer)
 {
-    const Box box{nozzle.x - width * 2.0, nozzle.y - flameLength * 1.1, nozzle.x + width * 2.0, nozzle.y + width};
+    const Box box{nozzle.x - width * 2.0, nozzle.y - flameLength * 1.1, nozzle.x + width * 2.0,
+                  nozzle.y + width};
     const Col hot = mix(core, white, 0.5);
     forShapeSamples(canvas, at, box, [&](Pixel& px, Vec2 p) {
-        const double t = (nozzle.y - p.y) / flameLength;  // 0 at the nozzle, 1 at the tip
+        const double t = (nozzle.y - p.y) / flameLength; // 0 at the nozzle, 1 at the tip
         if (t < -0.2 || t > 1.05) {
             return;
         }
@@ -518,7 +572,8 @@ void drawQuill(Canvas& canvas, const Placement& at)
     Material wing = metal({0.42, 0.5, 0.64}, 5.0);
     wing.paint = [=](Vec2 p) {
         const Vec2 q{std::abs(p.x), p.y};
-        if (segmentDistance(q, {0.0, 40.0}, {30.0, 4.0}) < 7.0 || segmentDistance(q, {30.0, 4.0}, {82.0, -40.0}) < 7.0) {
+        if (segmentDistance(q, {0.0, 40.0}, {30.0, 4.0}) < 7.0 ||
+            segmentDistance(q, {30.0, 4.0}, {82.0, -40.0}) < 7.0) {
             return cyan;
         }
         if (q.x > 46.0 && q.x < 56.0) {
@@ -526,7 +581,14 @@ void drawQuill(Canvas& canvas, const Placement& at)
         }
         return Col{0.42, 0.5, 0.64};
     };
-    drawPart(canvas, at, symmetric({{0.0, 38.0}, {30.0, 2.0}, {82.0, -40.0}, {84.0, -52.0}, {68.0, -54.0}, {22.0, -42.0}, {0.0, -46.0}}),
+    drawPart(canvas, at,
+             symmetric({{0.0, 38.0},
+                        {30.0, 2.0},
+                        {82.0, -40.0},
+                        {84.0, -52.0},
+                        {68.0, -54.0},
+                        {22.0, -42.0},
+                        {0.0, -46.0}}),
              wing);
     for (double side : {-1.0, 1.0}) {
         panelLine(canvas, at, {side * 28.0, -10.0}, {side * 64.0, -40.0});
@@ -536,7 +598,8 @@ void drawQuill(Canvas& canvas, const Placement& at)
     drawPart(canvas, at, mirrorPair(polygon({{76.0, -32.0}, {86.0, -28.0}, {90.0, -62.0}, {82.0, -64.0}})),
              metal({0.85, 0.9, 0.96}, 3.0));
 
-    drawPart(canvas, at, mirrorPair(capsule({20.0, -24.0}, {20.0, -58.0}, 7.5)), metal({0.3, 0.33, 0.4}, 6.0));
+    drawPart(canvas, at, mirrorPair(capsule({20.0, -24.0}, {20.0, -58.0}, 7.5)),
+             metal({0.3, 0.33, 0.4}, 6.0));
     drawPart(canvas, at, mirrorPair(polygon({{13.0, -58.0}, {27.0, -58.0}, {26.0, -67.0}, {14.0, -67.0}})),
              metal({0.16, 0.17, 0.2}, 2.0));
     for (double side : {-1.0, 1.0}) {
@@ -553,12 +616,20 @@ void drawQuill(Canvas& canvas, const Placement& at)
         }
         return Col{0.88, 0.91, 0.95};
     };
-    drawPart(canvas, at, symmetric({{0.0, 97.0}, {6.0, 80.0}, {13.0, 48.0}, {16.0, 10.0}, {16.0, -40.0}, {13.0, -62.0}, {0.0, -64.0}}),
+    drawPart(canvas, at,
+             symmetric({{0.0, 97.0},
+                        {6.0, 80.0},
+                        {13.0, 48.0},
+                        {16.0, 10.0},
+                        {16.0, -40.0},
+                        {13.0, -62.0},
+                        {0.0, -64.0}}),
              hull);
     panelLine(canvas, at, {-14.0, -20.0}, {14.0, -20.0});
     panelLine(canvas, at, {-11.0, 62.0}, {11.0, 62.0});
 
-    drawPart(canvas, at, mirrorPair(polygon({{12.0, 60.0}, {30.0, 44.0}, {32.0, 37.0}, {13.0, 44.0}})), metal({0.85, 0.9, 0.96}, 3.0));
+    drawPart(canvas, at, mirrorPair(polygon({{12.0, 60.0}, {30.0, 44.0}, {32.0, 37.0}, {13.0, 44.0}})),
+             metal({0.85, 0.9, 0.96}, 3.0));
 
     drawPart(canvas, at, ellipse({0.0, 32.0}, 7.5, 20.0), glass({0.08, 0.45, 0.8}));
     glint(canvas, at, {-2.6, 24.0}, 1.8, 7.0);
@@ -594,7 +665,15 @@ void drawHammer(Canvas& canvas, const Placement& at)
         }
         return crimson;
     };
-    drawPart(canvas, at, symmetric({{0.0, 42.0}, {40.0, 34.0}, {88.0, 18.0}, {95.0, 8.0}, {95.0, -34.0}, {86.0, -44.0}, {40.0, -44.0}, {0.0, -50.0}}),
+    drawPart(canvas, at,
+             symmetric({{0.0, 42.0},
+                        {40.0, 34.0},
+                        {88.0, 18.0},
+                        {95.0, 8.0},
+                        {95.0, -34.0},
+                        {86.0, -44.0},
+                        {40.0, -44.0},
+                        {0.0, -50.0}}),
              wing);
     for (double side : {-1.0, 1.0}) {
         panelLine(canvas, at, {side * 40.0, 28.0}, {side * 40.0, -40.0});
@@ -602,15 +681,19 @@ void drawHammer(Canvas& canvas, const Placement& at)
         panelLine(canvas, at, {side * 45.0, -20.0}, {side * 56.0, -20.0});
     }
 
-    drawPart(canvas, at, mirrorPair(capsule({74.0, -24.0}, {74.0, 62.0}, 5.0)), metal({0.5, 0.52, 0.58}, 4.5));
+    drawPart(canvas, at, mirrorPair(capsule({74.0, -24.0}, {74.0, 62.0}, 5.0)),
+             metal({0.5, 0.52, 0.58}, 4.5));
     drawPart(canvas, at, mirrorPair(capsule({74.0, 60.0}, {74.0, 68.0}, 6.0)), metal({0.2, 0.21, 0.24}, 3.0));
-    drawPart(canvas, at, mirrorPair(polygon({{66.0, 0.0}, {82.0, 0.0}, {82.0, -22.0}, {66.0, -22.0}})), metal(gunmetal, 3.0));
+    drawPart(canvas, at, mirrorPair(polygon({{66.0, 0.0}, {82.0, 0.0}, {82.0, -22.0}, {66.0, -22.0}})),
+             metal(gunmetal, 3.0));
     for (double side : {-1.0, 1.0}) {
         drawGlow(canvas, at, {side * 74.0, 70.0}, 4.0, {1.0, 0.6, 0.2}, 0.8);
     }
 
-    drawPart(canvas, at, mirrorPair(capsule({30.0, -18.0}, {30.0, -56.0}, 11.0)), metal({0.27, 0.28, 0.32}, 7.0));
-    drawPart(canvas, at, mirrorPair(polygon({{21.0, -58.0}, {39.0, -58.0}, {37.0, -68.0}, {23.0, -68.0}})), metal({0.14, 0.14, 0.16}, 2.0));
+    drawPart(canvas, at, mirrorPair(capsule({30.0, -18.0}, {30.0, -56.0}, 11.0)),
+             metal({0.27, 0.28, 0.32}, 7.0));
+    drawPart(canvas, at, mirrorPair(polygon({{21.0, -58.0}, {39.0, -58.0}, {37.0, -68.0}, {23.0, -68.0}})),
+             metal({0.14, 0.14, 0.16}, 2.0));
 
     Material body = metal({0.56, 0.58, 0.63}, 9.0);
     body.paint = [=](Vec2 p) {
@@ -619,20 +702,30 @@ void drawHammer(Canvas& canvas, const Placement& at)
         }
         return Col{0.56, 0.58, 0.63};
     };
-    drawPart(canvas, at, symmetric({{0.0, 88.0}, {16.0, 86.0}, {30.0, 64.0}, {34.0, 22.0}, {34.0, -40.0}, {22.0, -68.0}, {0.0, -72.0}}),
+    drawPart(canvas, at,
+             symmetric({{0.0, 88.0},
+                        {16.0, 86.0},
+                        {30.0, 64.0},
+                        {34.0, 22.0},
+                        {34.0, -40.0},
+                        {22.0, -68.0},
+                        {0.0, -72.0}}),
              body);
-    drawPart(canvas, at, symmetric({{0.0, 36.0}, {24.0, 28.0}, {26.0, -30.0}, {16.0, -40.0}, {0.0, -42.0}}), metal({0.4, 0.42, 0.47}, 4.0));
+    drawPart(canvas, at, symmetric({{0.0, 36.0}, {24.0, 28.0}, {26.0, -30.0}, {16.0, -40.0}, {0.0, -42.0}}),
+             metal({0.4, 0.42, 0.47}, 4.0));
     for (int i = 0; i < 4; ++i) {
         const double y = 14.0 - i * 9.0;
         panelLine(canvas, at, {-18.0, y}, {-8.0, y}, 0.6);
         panelLine(canvas, at, {8.0, y}, {18.0, y}, 0.6);
     }
-    drawPart(canvas, at, polygon({{-10.0, -60.0}, {10.0, -60.0}, {8.0, -74.0}, {-8.0, -74.0}}), metal({0.14, 0.14, 0.16}, 2.0));
+    drawPart(canvas, at, polygon({{-10.0, -60.0}, {10.0, -60.0}, {8.0, -74.0}, {-8.0, -74.0}}),
+             metal({0.14, 0.14, 0.16}, 2.0));
     for (double x : {-30.0, 0.0, 30.0}) {
         drawGlow(canvas, at, {x, x == 0.0 ? -73.0 : -67.0}, 6.0, {1.0, 0.75, 0.35}, 0.9);
     }
 
-    drawPart(canvas, at, symmetric({{0.0, 80.0}, {12.0, 76.0}, {19.0, 58.0}, {14.0, 50.0}, {0.0, 48.0}}), glass({0.9, 0.5, 0.06}));
+    drawPart(canvas, at, symmetric({{0.0, 80.0}, {12.0, 76.0}, {19.0, 58.0}, {14.0, 50.0}, {0.0, 48.0}}),
+             glass({0.9, 0.5, 0.06}));
     glint(canvas, at, {-7.0, 63.0}, 1.6, 6.0, 0.4);
 }
 
@@ -656,7 +749,8 @@ void drawMantis(Canvas& canvas, const Placement& at)
     drawPart(canvas, at, mirrorPair(ellipse({36.0, -8.0}, 34.0, 11.0, -0.2)), membrane);
     for (double side : {-1.0, 1.0}) {
         const Vec2 root{side * 10.0, -14.0};
-        for (Vec2 tip : {Vec2{84.0, -60.0}, Vec2{70.0, -66.0}, Vec2{76.0, -40.0}, Vec2{60.0, -12.0}, Vec2{64.0, -20.0}}) {
+        for (Vec2 tip : {Vec2{84.0, -60.0}, Vec2{70.0, -66.0}, Vec2{76.0, -40.0}, Vec2{60.0, -12.0},
+                         Vec2{64.0, -20.0}}) {
             panelLine(canvas, at, root, {side * tip.x, tip.y}, 0.3);
         }
     }
@@ -664,9 +758,17 @@ void drawMantis(Canvas& canvas, const Placement& at)
     Material claw = metal(deepGreen, 6.0);
     claw.paint = [=](Vec2 p) { return mix(deepGreen, lime, smoothstep(40.0, 95.0, p.y)); };
     drawPart(canvas, at,
-             mirrorPair(polygon({{14.0, 30.0}, {42.0, 34.0}, {60.0, 54.0}, {62.0, 78.0}, {50.0, 99.0}, {48.0, 78.0}, {40.0, 60.0}, {18.0, 50.0}})),
+             mirrorPair(polygon({{14.0, 30.0},
+                                 {42.0, 34.0},
+                                 {60.0, 54.0},
+                                 {62.0, 78.0},
+                                 {50.0, 99.0},
+                                 {48.0, 78.0},
+                                 {40.0, 60.0},
+                                 {18.0, 50.0}})),
              claw);
-    drawPart(canvas, at, mirrorPair(polygon({{56.0, 62.0}, {70.0, 58.0}, {64.0, 70.0}})), metal(deepGreen, 3.0));
+    drawPart(canvas, at, mirrorPair(polygon({{56.0, 62.0}, {70.0, 58.0}, {64.0, 70.0}})),
+             metal(deepGreen, 3.0));
 
     Material carapace = metal(lime, 16.0);
     carapace.relief = 0.8;
@@ -680,11 +782,13 @@ void drawMantis(Canvas& canvas, const Placement& at)
         }
         return lime;
     };
-    drawPart(canvas, at, blend(ellipse({0.0, -10.0}, 22.0, 48.0), ellipse({0.0, 44.0}, 19.0, 20.0), 10.0), carapace);
+    drawPart(canvas, at, blend(ellipse({0.0, -10.0}, 22.0, 48.0), ellipse({0.0, 44.0}, 19.0, 20.0), 10.0),
+             carapace);
 
     Material shell = metal({0.28, 0.66, 0.3}, 8.0);
     drawPart(canvas, at, ellipse({0.0, 10.0}, 10.0, 24.0), shell);
-    drawPart(canvas, at, polygon({{0.0, -50.0}, {5.0, -36.0}, {0.0, -20.0}, {-5.0, -36.0}}), metal(deepGreen, 3.0));
+    drawPart(canvas, at, polygon({{0.0, -50.0}, {5.0, -36.0}, {0.0, -20.0}, {-5.0, -36.0}}),
+             metal(deepGreen, 3.0));
 
     Material eye = glass({1.0, 0.15, 0.55});
     eye.rimColour = {1.0, 0.7, 0.9};
@@ -708,7 +812,9 @@ void drawHalo(Canvas& canvas, const Placement& at)
         drawFlame(canvas, at, {side * 8.0, -72.0}, 6.5, 26.0, {1.0, 0.85, 1.0}, {0.75, 0.25, 1.0});
     }
 
-    drawPart(canvas, at, mirrorPair(polygon({{10.0, -46.0}, {40.0, -76.0}, {48.0, -74.0}, {42.0, -60.0}, {16.0, -28.0}})), metal(navy, 4.0));
+    drawPart(canvas, at,
+             mirrorPair(polygon({{10.0, -46.0}, {40.0, -76.0}, {48.0, -74.0}, {42.0, -60.0}, {16.0, -28.0}})),
+             metal(navy, 4.0));
 
     Material wing = metal(gold, 6.0);
     wing.paint = [=](Vec2 p) {
@@ -721,7 +827,10 @@ void drawHalo(Canvas& canvas, const Placement& at)
         }
         return gold;
     };
-    drawPart(canvas, at, mirrorPair(polygon({{8.0, -42.0}, {8.0, -4.0}, {68.0, 54.0}, {82.0, 56.0}, {86.0, 44.0}, {46.0, -42.0}})), wing);
+    drawPart(canvas, at,
+             mirrorPair(polygon(
+                 {{8.0, -42.0}, {8.0, -4.0}, {68.0, 54.0}, {82.0, 56.0}, {86.0, 44.0}, {46.0, -42.0}})),
+             wing);
     drawPart(canvas, at, mirrorPair(capsule({82.0, 36.0}, {82.0, 70.0}, 3.2)), metal({0.5, 0.52, 0.58}, 3.0));
     for (double side : {-1.0, 1.0}) {
         drawGlow(canvas, at, {side * 82.0, 72.0}, 3.5, {1.0, 0.5, 1.0}, 0.9);
@@ -736,9 +845,19 @@ void drawHalo(Canvas& canvas, const Placement& at)
         }
         return navy;
     };
-    drawPart(canvas, at, symmetric({{0.0, 96.0}, {8.0, 72.0}, {15.0, 32.0}, {17.0, -20.0}, {15.0, -60.0}, {9.0, -72.0}, {0.0, -74.0}}), hull);
-    drawPart(canvas, at, mirrorPair(polygon({{14.0, 14.0}, {23.0, 10.0}, {23.0, -22.0}, {15.0, -26.0}})), metal({0.1, 0.11, 0.16}, 3.0));
-    drawPart(canvas, at, mirrorPair(polygon({{3.0, -66.0}, {13.0, -66.0}, {12.0, -75.0}, {4.0, -75.0}})), metal({0.14, 0.14, 0.16}, 2.0));
+    drawPart(canvas, at,
+             symmetric({{0.0, 96.0},
+                        {8.0, 72.0},
+                        {15.0, 32.0},
+                        {17.0, -20.0},
+                        {15.0, -60.0},
+                        {9.0, -72.0},
+                        {0.0, -74.0}}),
+             hull);
+    drawPart(canvas, at, mirrorPair(polygon({{14.0, 14.0}, {23.0, 10.0}, {23.0, -22.0}, {15.0, -26.0}})),
+             metal({0.1, 0.11, 0.16}, 3.0));
+    drawPart(canvas, at, mirrorPair(polygon({{3.0, -66.0}, {13.0, -66.0}, {12.0, -75.0}, {4.0, -75.0}})),
+             metal({0.14, 0.14, 0.16}, 2.0));
     for (double side : {-1.0, 1.0}) {
         drawGlow(canvas, at, {side * 8.0, -74.0}, 5.0, {1.0, 0.6, 1.0}, 0.9);
     }
@@ -760,8 +879,8 @@ struct Rect {
 // the bottom, the board on the left and the questions of the end-of-game screen. Bright stars
 // keep away from them so that every letter stands on plain dark sky.
 const Rect textAreas[] = {
-    {190, 90, 580, 165}, {290, 240, 620, 440}, {0, 0, 240, 50}, {620, 0, 800, 50}, {30, 470, 770, 600},
-    {40, 40, 410, 560},  {190, 190, 520, 295}, {490, 330, 740, 385},
+    {190, 90, 580, 165}, {290, 240, 620, 440}, {0, 0, 240, 50},      {620, 0, 800, 50},
+    {30, 470, 770, 600}, {40, 40, 410, 560},   {190, 190, 520, 295}, {490, 330, 740, 385},
 };
 
 bool nearText(Vec2 p, double margin)
@@ -801,30 +920,34 @@ void drawStar(Canvas& canvas, Vec2 centre, double sigma, Col colour, double flux
 {
     const double reach = sigma * 3.5 + 1.0;
     const double cell = 1.0 / canvas.ss;
-    forSamples(canvas, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, [&](Pixel& px, Vec2 p) {
-        const double sx = gaussianShare(p.x - cell * 0.5, p.x + cell * 0.5, centre.x, sigma);
-        const double sy = gaussianShare(p.y - cell * 0.5, p.y + cell * 0.5, centre.y, sigma);
-        addLight(px, colour * (flux * sx * sy / (cell * cell)));
-    });
+    forSamples(canvas, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach,
+               [&](Pixel& px, Vec2 p) {
+                   const double sx = gaussianShare(p.x - cell * 0.5, p.x + cell * 0.5, centre.x, sigma);
+                   const double sy = gaussianShare(p.y - cell * 0.5, p.y + cell * 0.5, centre.y, sigma);
+                   addLight(px, colour * (flux * sx * sy / (cell * cell)));
+               });
 }
 
 // A bright star's halo and its four diffraction spikes.
 void drawFlare(Canvas& canvas, Vec2 centre, Col colour, double strength, double spike)
 {
     const double reach = spike + 2.0;
-    forSamples(canvas, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, [&](Pixel& px, Vec2 p) {
-        const Vec2 d = p - centre;
-        const double r = length(d);
-        const double halo = std::exp(-r * r / (2.0 * 3.5 * 3.5)) * 0.16;
-        const double spikeX = std::exp(-std::abs(d.x) / (spike * 0.3)) * std::exp(-d.y * d.y / 0.35);
-        const double spikeY = std::exp(-std::abs(d.y) / (spike * 0.3)) * std::exp(-d.x * d.x / 0.35);
-        addLight(px, colour * (strength * (halo + 0.55 * (spikeX + spikeY))));
-    });
+    forSamples(canvas, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach,
+               [&](Pixel& px, Vec2 p) {
+                   const Vec2 d = p - centre;
+                   const double r = length(d);
+                   const double halo = std::exp(-r * r / (2.0 * 3.5 * 3.5)) * 0.16;
+                   const double spikeX =
+                       std::exp(-std::abs(d.x) / (spike * 0.3)) * std::exp(-d.y * d.y / 0.35);
+                   const double spikeY =
+                       std::exp(-std::abs(d.y) / (spike * 0.3)) * std::exp(-d.x * d.x / 0.35);
+                   addLight(px, colour * (strength * (halo + 0.55 * (spikeX + spikeY))));
+               });
 }
 
 struct SkyStyle {
     std::uint64_t seed = 1;
-    double starDensity = 1.0;  // stars per 1000 square pixels, roughly, for the faint ones
+    double starDensity = 1.0; // stars per 1000 square pixels, roughly, for the faint ones
     double nebula = 1.0;
     bool keepTextClear = true;
     Vec2 nebulaFocus{640.0, 220.0};
@@ -847,7 +970,9 @@ Col skyColour(Vec2 p, double width, double height, const SkyStyle& style)
 {
     const double v = p.y / height;
     Col sky = mix(Col{0.035, 0.045, 0.13}, Col{0.02, 0.02, 0.06}, smoothstep(0.0, 1.0, v));
-    sky = sky + Col{0.03, 0.0, 0.035} * std::exp(-std::pow((p.x / width - 0.85) / 0.35, 2.0) - std::pow((v - 0.35) / 0.3, 2.0));
+    sky = sky +
+        Col{0.03, 0.0, 0.035} *
+            std::exp(-std::pow((p.x / width - 0.85) / 0.35, 2.0) - std::pow((v - 0.35) / 0.3, 2.0));
 
     // Nebula: warped fractal noise, gathered around a focus away from the texts.
     const Vec2 q = p * (1.0 / 210.0) * (800.0 / width);
@@ -885,7 +1010,8 @@ void drawSky(Canvas& canvas, const SkyStyle& style)
             continue;
         }
         const double bright = std::pow(rng.uniform(), 2.2);
-        drawStar(canvas, p, rng.range(0.45, 0.65), starColour(rng), (0.12 + 0.5 * bright) * quietAt(p) + 0.04);
+        drawStar(canvas, p, rng.range(0.45, 0.65), starColour(rng),
+                 (0.12 + 0.5 * bright) * quietAt(p) + 0.04);
     }
     const int mediumCount = static_cast<int>(area / 1000.0 * 0.7 * style.starDensity);
     for (int i = 0; i < mediumCount; ++i) {
@@ -918,24 +1044,25 @@ void drawSky(Canvas& canvas, const SkyStyle& style)
 void drawRing(Canvas& canvas, Vec2 centre, double radius, double tilt, bool farHalf)
 {
     const double reach = radius * 2.2;
-    forSamples(canvas, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, [&](Pixel& px, Vec2 p) {
-        const Vec2 q = rotated(p - centre, -tilt);
-        const bool isFar = q.y < 0.0;
-        if (isFar != farHalf) {
-            return;
-        }
-        // The ring plane seen at a slant: an ellipse squashed to a fifth of its height.
-        const double r = length({q.x, q.y * 4.6}) / radius;
-        if (r < 1.35 || r > 2.05) {
-            return;
-        }
-        const double bands = 0.55 + 0.45 * std::sin(r * 38.0) * std::sin(r * 11.0 + 1.0);
-        const double edge = smoothstep(1.35, 1.42, r) * (1.0 - smoothstep(1.98, 2.05, r));
-        const double gap = 1.0 - 0.85 * std::exp(-std::pow((r - 1.72) / 0.025, 2.0));
-        const double lit = 0.55 + 0.45 * clamp01(-q.x / (radius * 2.0) + 0.5);
-        const Col c = Col{0.85, 0.72, 0.55} * (lit * bands);
-        blendOver(px, c, 0.8 * edge * gap);
-    });
+    forSamples(canvas, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach,
+               [&](Pixel& px, Vec2 p) {
+                   const Vec2 q = rotated(p - centre, -tilt);
+                   const bool isFar = q.y < 0.0;
+                   if (isFar != farHalf) {
+                       return;
+                   }
+                   // The ring plane seen at a slant: an ellipse squashed to a fifth of its height.
+                   const double r = length({q.x, q.y * 4.6}) / radius;
+                   if (r < 1.35 || r > 2.05) {
+                       return;
+                   }
+                   const double bands = 0.55 + 0.45 * std::sin(r * 38.0) * std::sin(r * 11.0 + 1.0);
+                   const double edge = smoothstep(1.35, 1.42, r) * (1.0 - smoothstep(1.98, 2.05, r));
+                   const double gap = 1.0 - 0.85 * std::exp(-std::pow((r - 1.72) / 0.025, 2.0));
+                   const double lit = 0.55 + 0.45 * clamp01(-q.x / (radius * 2.0) + 0.5);
+                   const Col c = Col{0.85, 0.72, 0.55} * (lit * bands);
+                   blendOver(px, c, 0.8 * edge * gap);
+               });
 }
 
 void drawPlanet(Canvas& canvas, Vec2 centre, double radius)
@@ -944,32 +1071,34 @@ void drawPlanet(Canvas& canvas, Vec2 centre, double radius)
     drawRing(canvas, centre, radius, tilt, true);
     const double reach = radius + 6.0;
     const Vec3 sun = normalized({-0.7, -0.5, 0.5});
-    forSamples(canvas, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, [&](Pixel& px, Vec2 p) {
-        const Vec2 d = (p - centre) * (1.0 / radius);
-        const double r = length(d);
-        // A thin blue atmosphere glows just beyond the limb on the lit side.
-        if (r >= 1.0) {
-            const double glow = std::exp(-(r - 1.0) * 28.0) * clamp01(0.3 - d.x * 0.7 - d.y * 0.4);
-            addLight(px, Col{0.25, 0.5, 1.0} * (glow * 0.35));
-        }
-        const double coverage = clamp01((1.0 - r) * radius * canvas.ss + 0.5);
-        if (coverage <= 0.0) {
-            return;
-        }
-        const double z = std::sqrt(std::max(0.0, 1.0 - r * r));
-        const Vec3 n{d.x, d.y, z};
-        const double light = std::max(0.0, dot(n, sun));
-        // Banded clouds, bent by the tilt like a gas giant's.
-        const Vec2 bandPos = rotated(d, 0.32);
-        const double latitude = bandPos.y;
-        const double turbulence = fbm({bandPos.x * 3.0, latitude * 10.0}, 71u, 4);
-        const double bands = 0.5 + 0.5 * std::sin(latitude * 17.0 + turbulence * 4.0);
-        Col surface = mix(Col{0.2, 0.32, 0.55}, Col{0.45, 0.62, 0.8}, bands);
-        surface = mix(surface, Col{0.75, 0.8, 0.88}, std::pow(turbulence, 3.0) * 0.6);
-        const double rimGlow = std::pow(1.0 - z, 3.0) * light;
-        const Col c = surface * (0.03 + 0.95 * std::pow(light, 0.9)) + Col{0.35, 0.55, 1.0} * (rimGlow * 0.6);
-        blendOver(px, c, coverage);
-    });
+    forSamples(canvas, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach,
+               [&](Pixel& px, Vec2 p) {
+                   const Vec2 d = (p - centre) * (1.0 / radius);
+                   const double r = length(d);
+                   // A thin blue atmosphere glows just beyond the limb on the lit side.
+                   if (r >= 1.0) {
+                       const double glow = std::exp(-(r - 1.0) * 28.0) * clamp01(0.3 - d.x * 0.7 - d.y * 0.4);
+                       addLight(px, Col{0.25, 0.5, 1.0} * (glow * 0.35));
+                   }
+                   const double coverage = clamp01((1.0 - r) * radius * canvas.ss + 0.5);
+                   if (coverage <= 0.0) {
+                       return;
+                   }
+                   const double z = std::sqrt(std::max(0.0, 1.0 - r * r));
+                   const Vec3 n{d.x, d.y, z};
+                   const double light = std::max(0.0, dot(n, sun));
+                   // Banded clouds, bent by the tilt like a gas giant's.
+                   const Vec2 bandPos = rotated(d, 0.32);
+                   const double latitude = bandPos.y;
+                   const double turbulence = fbm({bandPos.x * 3.0, latitude * 10.0}, 71u, 4);
+                   const double bands = 0.5 + 0.5 * std::sin(latitude * 17.0 + turbulence * 4.0);
+                   Col surface = mix(Col{0.2, 0.32, 0.55}, Col{0.45, 0.62, 0.8}, bands);
+                   surface = mix(surface, Col{0.75, 0.8, 0.88}, std::pow(turbulence, 3.0) * 0.6);
+                   const double rimGlow = std::pow(1.0 - z, 3.0) * light;
+                   const Col c = surface * (0.03 + 0.95 * std::pow(light, 0.9)) +
+                       Col{0.35, 0.55, 1.0} * (rimGlow * 0.6);
+                   blendOver(px, c, coverage);
+               });
     drawRing(canvas, centre, radius, tilt, false);
 }
 
@@ -977,17 +1106,19 @@ void drawPlanet(Canvas& canvas, Vec2 centre, double radius)
 void drawGalaxy(Canvas& canvas, Vec2 centre, double size, double angle)
 {
     const double reach = size * 1.6;
-    forSamples(canvas, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, [&](Pixel& px, Vec2 p) {
-        Vec2 q = rotated(p - centre, -angle);
-        q.y *= 2.4;
-        const double r = length(q) / size;
-        const double theta = std::atan2(q.y, q.x);
-        const double arms = std::pow(0.5 + 0.5 * std::cos(2.0 * theta - 5.5 * std::log(r + 0.05)), 3.0);
-        const double body = std::exp(-r * 3.2);
-        const double core = std::exp(-r * r * 60.0);
-        const double v = body * (0.25 + 0.75 * arms) * 0.22 + core * 0.55;
-        addLight(px, mix(Col{0.55, 0.65, 1.0}, Col{1.0, 0.9, 0.75}, clamp01(core * 2.0)) * v);
-    });
+    forSamples(canvas, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach,
+               [&](Pixel& px, Vec2 p) {
+                   Vec2 q = rotated(p - centre, -angle);
+                   q.y *= 2.4;
+                   const double r = length(q) / size;
+                   const double theta = std::atan2(q.y, q.x);
+                   const double arms =
+                       std::pow(0.5 + 0.5 * std::cos(2.0 * theta - 5.5 * std::log(r + 0.05)), 3.0);
+                   const double body = std::exp(-r * 3.2);
+                   const double core = std::exp(-r * r * 60.0);
+                   const double v = body * (0.25 + 0.75 * arms) * 0.22 + core * 0.55;
+                   addLight(px, mix(Col{0.55, 0.65, 1.0}, Col{1.0, 0.9, 0.75}, clamp01(core * 2.0)) * v);
+               });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1026,17 +1157,17 @@ bool writeIco(const std::string& pngPath, const std::string& icoPath, unsigned w
         return false;
     }
     std::vector<char> ico;
-    putLe16(ico, 0);  // reserved
-    putLe16(ico, 1);  // an icon, not a cursor
-    putLe16(ico, 1);  // one image
+    putLe16(ico, 0); // reserved
+    putLe16(ico, 1); // an icon, not a cursor
+    putLe16(ico, 1); // one image
     ico.push_back(static_cast<char>(width >= 256 ? 0 : width));
     ico.push_back(static_cast<char>(height >= 256 ? 0 : height));
-    ico.push_back(0);  // no palette
-    ico.push_back(0);  // reserved
-    putLe16(ico, 1);   // colour planes
-    putLe16(ico, 32);  // bits per pixel
+    ico.push_back(0); // no palette
+    ico.push_back(0); // reserved
+    putLe16(ico, 1);  // colour planes
+    putLe16(ico, 32); // bits per pixel
     putLe32(ico, static_cast<std::uint32_t>(png.size()));
-    putLe32(ico, 6 + 16);  // the image follows the directory and its one entry
+    putLe32(ico, 6 + 16); // the image follows the directory and its one entry
     ico.insert(ico.end(), png.begin(), png.end());
 
     std::ofstream out(icoPath, std::ios::binary);
@@ -1091,7 +1222,7 @@ sf::Image makeIcon()
     const double corner = 18.0;
     forSamples(canvas, 0, 0, w, h, [&](Pixel& px, Vec2 p) {
         const Vec2 inner{std::clamp(p.x, corner, w - corner), std::clamp(p.y, corner, h - corner)};
-        const double d = length(p - inner) - corner;  // < 0 inside the rounded frame
+        const double d = length(p - inner) - corner; // < 0 inside the rounded frame
         const double edge = std::min({p.x, p.y, w - p.x, h - p.y});
         const double toRim = d > -corner ? -d : edge;
         if (d > 0.0) {
@@ -1105,7 +1236,7 @@ sf::Image makeIcon()
     return toImage(canvas);
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {
