@@ -213,6 +213,20 @@ class Game:
     def running(self):
         return self.process.poll() is None
 
+    def waits_with_open(self, path):
+        """Whether the program is asleep while it has the file at `path` open. The game keeps no
+        file open between its uses, so asleep with highscores.db open means waiting for its lock."""
+        proc = f"/proc/{self.process.pid}"
+        try:
+            # The state follows the command's name, which is in parentheses and may hold blanks.
+            with open(f"{proc}/stat") as f:
+                state = f.read().rpartition(")")[2].split()[0]
+            target = os.path.realpath(path)
+            open_files = {os.readlink(f"{proc}/fd/{fd}") for fd in os.listdir(f"{proc}/fd")}
+        except OSError:  # the program ended, or closed a file while it was being read
+            return False
+        return state == "S" and target in open_files
+
     def stdout(self):
         self._out.flush()
         with open(self._out.name, "rb") as f:

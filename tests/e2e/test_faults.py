@@ -4,7 +4,6 @@ says what went wrong in its own words, and loses no stored score."""
 import os
 import random
 import sqlite3
-import time
 import unittest
 
 from harness import GameTestCase, count_pixels, is_white, score_rows, wait_for
@@ -75,7 +74,7 @@ class StoreFaultTest(GameTestCase):
         with sqlite3.connect(db_path(workdir)) as db:
             self.assertEqual(db.execute("SELECT * FROM HighScores").fetchall(), [("Old", 1.5)])
 
-    def test_a_database_locked_for_a_second_while_the_score_is_saved(self):
+    def test_a_database_locked_while_the_score_is_saved(self):
         workdir = self.workdir(acronyms=ONE_QUESTION)
         game = self.start_game(workdir)
         choose_mode(game, 2)
@@ -84,7 +83,9 @@ class StoreFaultTest(GameTestCase):
         other = sqlite3.connect(db_path(workdir), isolation_level=None)
         other.execute("BEGIN EXCLUSIVE")
         game.key("Return")
-        time.sleep(1)
+        # The lock is let go only once the save waits for it, well within the save's 2 seconds.
+        wait_for(lambda: game.waits_with_open(db_path(workdir)), what="the save to wait for the lock",
+                 interval=0.01)
         other.execute("COMMIT")
         other.close()
         game.wait_picture("board-after-lock", first_row_shown)

@@ -4,8 +4,8 @@ import os
 import sqlite3
 import unittest
 
-from harness import GameTestCase, count_pixels, is_white, score_rows, wait_for
-from screens import DATABASE_LINES, menu_shown
+from harness import GameTestCase, count_pixels, is_white, score_rows
+from screens import DATABASE_LINES, menu_shown, play_shown
 
 
 class MainMenuTest(GameTestCase):
@@ -55,11 +55,9 @@ class MainMenuTest(GameTestCase):
         game = self.start_game()
         game.wait_picture("menu", menu_shown)
         game.key("KP_1")
-        # The menu gives way to the play screen: its title is no longer drawn.
-        wait_for(lambda: not game.running() or not menu_shown(game.screenshot("after-keypad-1")),
-                 what="the menu to give way to the game")
-        if game.running():
-            game.request_close()
+        # The keypad's 1 types "1": a game of Acronym Mode begins.
+        game.wait_picture("after-keypad-1", play_shown)
+        game.request_close()
         self.assertEnds(game, 0)
 
     def test_a_missing_menu_font_ends_with_status_255(self):
