@@ -125,7 +125,8 @@ void registerContentBenchmarks(const Sandbox& sandbox)
         const std::string path = sandbox.listPath(lines).string();
         const std::string size = std::to_string(lines);
         sizeRuns(benchmark::RegisterBenchmark(("list/readLines/" + size).c_str(), readLines, path), lines);
-        sizeRuns(benchmark::RegisterBenchmark(("list/readLinesIntoTable/" + size).c_str(), readLinesIntoTable, path),
+        sizeRuns(benchmark::RegisterBenchmark(("list/readLinesIntoTable/" + size).c_str(), readLinesIntoTable,
+                                              path),
                  lines);
         sizeRuns(benchmark::RegisterBenchmark(("list/loadAcronyms/" + size).c_str(), load, path), lines);
         sizeRuns(benchmark::RegisterBenchmark(("list/check/" + size).c_str(), check, path), lines);

@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AcronymTable table = parseAcronyms(bytes);
     if (report.questions != table.size())
         broken("the check counts other questions than the game reads");
-    const bool noQuestionFound = std::any_of(report.findings.begin(), report.findings.end(),
-                                             [](const Finding& f) { return f.kind == FindingKind::NoQuestion; });
+    const bool noQuestionFound =
+        std::any_of(report.findings.begin(), report.findings.end(),
+                    [](const Finding& f) { return f.kind == FindingKind::NoQuestion; });
     if (table.empty() != noQuestionFound)
         broken("the check and the game disagree on whether the list has a question");
 
