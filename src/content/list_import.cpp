@@ -28,7 +28,10 @@ bool endsWith(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && lowerAscii(text.substr(text.size() - suffix.size())) == suffix;
 }
 
-bool isLineBreak(char byte) { return byte == '\n' || byte == '\r'; }
+bool isLineBreak(char byte)
+{
+    return byte == '\n' || byte == '\r';
+}
 
 // A field's text on one line: each line break, with the spaces around it, becomes one space, and
 // spaces at both ends go, as the game trims them. `joined` tells whether there was a break.
@@ -55,7 +58,10 @@ std::string oneLine(std::string_view field, bool& joined)
 
 // Only the space is trimmed from unquoted fields, as the game trims; libcsv's default would also
 // take tabs, which are the delimiter of a tab-separated file and part of a field in any other.
-int isSpace(unsigned char byte) { return byte == ' ' ? 1 : 0; }
+int isSpace(unsigned char byte)
+{
+    return byte == ' ' ? 1 : 0;
+}
 
 struct Importer {
     const ImportOptions& options;
@@ -83,9 +89,8 @@ struct Importer {
         ++result.rows;
         std::vector<std::string> row = std::move(fields);
         fields.clear();
-        const bool hasText = std::any_of(row.begin(), row.end(), [](const std::string& field) {
-            return !trim(field).empty();
-        });
+        const bool hasText = std::any_of(row.begin(), row.end(),
+                                         [](const std::string& field) { return !trim(field).empty(); });
         if (!hasText)
             return;
 
@@ -119,15 +124,17 @@ struct Importer {
             return;
         }
         if (acronym.find(',') != std::string::npos) {
-            note(true, "the acronym \"" + acronym + "\" holds a comma, which a list cannot hold in an acronym");
+            note(true,
+                 "the acronym \"" + acronym + "\" holds a comma, which a list cannot hold in an acronym");
             return;
         }
         std::string key = acronym;
         toUpperAscii(key);
         const auto [earlier, isNew] = rowOfAcronym.try_emplace(std::move(key), result.rows);
         if (!isNew) {
-            note(true, "the acronym \"" + acronym + "\" is on row " + std::to_string(earlier->second) +
-                           " already, and the game would ask only one of them");
+            note(true,
+                 "the acronym \"" + acronym + "\" is on row " + std::to_string(earlier->second) +
+                     " already, and the game would ask only one of them");
             return;
         }
 
@@ -135,9 +142,8 @@ struct Importer {
             note(false, "a line break in the acronym is joined into one space");
         if (fullNameJoined)
             note(false, "a line break in the full name is joined into one space");
-        const auto extra = std::count_if(row.begin() + 2, row.end(), [](const std::string& field) {
-            return !trim(field).empty();
-        });
+        const auto extra = std::count_if(row.begin() + 2, row.end(),
+                                         [](const std::string& field) { return !trim(field).empty(); });
         if (extra > 0)
             note(false, "the fields after the second are left out");
 
@@ -154,7 +160,10 @@ void onField(void* data, std::size_t size, void* importer)
     static_cast<Importer*>(importer)->fields.emplace_back(static_cast<const char*>(data), size);
 }
 
-void onRowEnd(int terminator, void* importer) { static_cast<Importer*>(importer)->endRow(terminator); }
+void onRowEnd(int terminator, void* importer)
+{
+    static_cast<Importer*>(importer)->endRow(terminator);
+}
 
 } // namespace
 
@@ -171,8 +180,8 @@ ExportFormat guessExportFormat(std::string_view fileName, std::string_view bytes
 bool isColumnName(std::string_view field)
 {
     static constexpr std::array<std::string_view, 12> names = {
-        "term", "acronym", "abbreviation", "front", "question", "word",
-        "definition", "full name", "meaning", "back", "answer", "expansion",
+        "term",       "acronym",   "abbreviation", "front", "question", "word",
+        "definition", "full name", "meaning",      "back",  "answer",   "expansion",
     };
     const std::string name = lowerAscii(trim(field));
     return std::find(names.begin(), names.end(), name) != names.end();

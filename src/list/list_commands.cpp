@@ -22,7 +22,10 @@ constexpr const char* programName = "starquill-list";
 // Why a file could not be read or written, in words; empty when it could.
 using Failure = std::string;
 
-std::string describeErrno(int error) { return std::generic_category().message(error); }
+std::string describeErrno(int error)
+{
+    return std::generic_category().message(error);
+}
 
 // Reads the whole file at `path` into `bytes`.
 Failure readWholeFile(const fs::path& path, std::string& bytes)
@@ -30,7 +33,7 @@ Failure readWholeFile(const fs::path& path, std::string& bytes)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return describeErrno(errno);
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
@@ -92,8 +95,9 @@ Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing 
 {
     static std::atomic<unsigned> counter{0};
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const fs::path temporary = folder / ("." + target.filename().string() + ".new-" + std::to_string(::getpid()) +
-                                         "-" + std::to_string(counter++));
+    const fs::path temporary = folder /
+        ("." + target.filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
+         std::to_string(counter++));
     // Made as any new file of the player's is, by their umask.
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -125,7 +129,10 @@ Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing 
     return failure;
 }
 
-std::ostream& fail(std::ostream& err) { return err << programName << ": "; }
+std::ostream& fail(std::ostream& err)
+{
+    return err << programName << ": ";
+}
 
 void printReport(const std::string& fileName, const ListReport& report, std::ostream& out)
 {
@@ -134,7 +141,8 @@ void printReport(const std::string& fileName, const ListReport& report, std::ost
     out << formatSummary(report) << '\n';
 }
 
-bool exists(const fs::path& path)
+// Also true for a link that leads nowhere: a name taken all the same.
+bool isThere(const fs::path& path)
 {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(path, ignored));
@@ -160,7 +168,7 @@ int checkList(const std::string& file, const PlayerEnvironment& environment, std
     std::string fileName = file;
     if (fileName.empty()) {
         const std::optional<fs::path> players = playerListPath(environment);
-        if (players && exists(*players)) {
+        if (players && isThere(*players)) {
             fileName = players->string();
             out << "Checking " << fileName << ", the list the installed game reads\n";
         } else {
@@ -182,7 +190,7 @@ int checkList(const std::string& file, const PlayerEnvironment& environment, std
 
 int importList(const ImportRequest& request, std::ostream& out, std::ostream& err)
 {
-    if (!request.output.empty() && !request.force && exists(request.output)) {
+    if (!request.output.empty() && !request.force && isThere(request.output)) {
         fail(err) << request.output << " exists already; --force replaces it\n";
         return 2;
     }
@@ -201,8 +209,8 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
     for (const RowNote& note : result.notes)
         err << request.file << ": row " << note.rowNumber << ": " << (note.leftOut ? "" : "note: ")
             << note.message << '\n';
-    err << result.questions << (result.questions == 1 ? " question" : " questions") << " from "
-        << result.rows << (result.rows == 1 ? " row" : " rows") << " read as "
+    err << result.questions << (result.questions == 1 ? " question" : " questions") << " from " << result.rows
+        << (result.rows == 1 ? " row" : " rows") << " read as "
         << (options.format == ExportFormat::Tsv ? "tab" : "comma") << "-separated"
         << (result.headerSkipped ? ", the header row skipped" : "") << ", " << result.leftOut
         << (result.leftOut == 1 ? " row" : " rows") << " left out\n";
@@ -257,7 +265,7 @@ int useList(const std::string& file, const PlayerEnvironment& environment, std::
     // that would replace the backup of the one before it.
     fs::path backup = *target;
     backup += ".bak";
-    const bool hadList = exists(*target);
+    const bool hadList = isThere(*target);
     if (hadList) {
         std::string current;
         if (const Failure failure = readWholeFile(*target, current); !failure.empty()) {

@@ -25,6 +25,8 @@ int main(int argc, char** argv)
     CLI::App app{"Checks, imports and installs question lists for Starquill.", "starquill-list"};
     app.set_version_flag("--version", "starquill-list " STARQUILL_VERSION);
     app.require_subcommand(1);
+    app.footer("Exit status: 0 when all is well, 1 when there are findings, 2 when a file cannot be read or "
+               "written or the command line is wrong. More in starquill-list(1).");
 
     std::string checkFile;
     CLI::App* check = app.add_subcommand(
@@ -35,12 +37,18 @@ int main(int argc, char** argv)
     ImportRequest import;
     bool header = false;
     bool noHeader = false;
-    CLI::App* importCommand = app.add_subcommand(
-        "import", "Turns a tab-separated or CSV export of flash cards into a list.");
+    CLI::App* importCommand =
+        app.add_subcommand("import", "Turns a tab-separated or CSV export of flash cards into a list.");
+    importCommand->footer(
+        "FILE is tab-separated when its name ends in .tsv or .tab, or when it ends in neither "
+        "that nor .csv and its first line holds a tab; comma-separated otherwise. A first row "
+        "whose two fields both name columns (term, definition, front, back...) is a header.");
     importCommand->add_option("FILE", import.file, "The export.")->required();
-    importCommand->add_option("-o,--output", import.output, "Writes the list there instead of to standard output.");
+    importCommand->add_option("-o,--output", import.output,
+                              "Writes the list there instead of to standard output.");
     CLI::Option* headerFlag = importCommand->add_flag("--header", header, "The first row names the columns.");
-    importCommand->add_flag("--no-header", noHeader, "The first row is a question too.")->excludes(headerFlag);
+    importCommand->add_flag("--no-header", noHeader, "The first row is a question too.")
+        ->excludes(headerFlag);
     importCommand->add_flag("--swap", import.swap, "The full name comes first, the acronym second.");
     importCommand->add_flag("--force", import.force, "Replaces an existing output file.");
 
