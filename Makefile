@@ -4,7 +4,7 @@
 SHELL := /bin/bash
 
 # Debian packages, by name.
-BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev
+BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev libcli11-dev libcsv-dev
 TEST_PACKAGES  := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev xvfb xauth xdotool x11-utils \
                   imagemagick python3 clang libclang-rt-14-dev dpkg-dev file lintian desktop-file-utils \
                   xfonts-base libgl1-mesa-dri
