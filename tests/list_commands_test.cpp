@@ -137,7 +137,7 @@ TEST_F(ListCommands, ImportWritesAWholeListAndNeverOverAnExistingOneWithoutForce
     write("cards.tsv", "Term\tDefinition\nNTP\tNetwork Time Protocol\n");
     EXPECT_EQ(import({"cards.tsv", "list.txt"}), 0);
     EXPECT_EQ(read("list.txt"), "NTP,Network Time Protocol\n");
-    EXPECT_EQ(out.str(), "Wrote list.txt\n");
+    EXPECT_EQ(out.str(), "Wrote 1 question to list.txt\n");
     EXPECT_EQ(err.str(),
               "1 question from 2 rows read as tab-separated, the header row skipped, 0 rows left out\n");
 

@@ -69,6 +69,7 @@ struct Importer {
     std::vector<std::string> fields;
     bool firstRow = true;
     int lastTerminator = -1;
+    bool extraColumnsNoted = false;
     std::unordered_map<std::string, std::size_t> rowOfAcronym; // upper-cased acronym -> its row
 
     void note(bool leftOut, std::string message)
@@ -142,10 +143,13 @@ struct Importer {
             note(false, "a line break in the acronym is joined into one space");
         if (fullNameJoined)
             note(false, "a line break in the full name is joined into one space");
-        const auto extra = std::count_if(row.begin() + 2, row.end(),
-                                         [](const std::string& field) { return !trim(field).empty(); });
-        if (extra > 0)
-            note(false, "the fields after the second are left out");
+        // Exports often carry a third column, such as tags, on every row: said once is enough.
+        const bool extra = std::any_of(row.begin() + 2, row.end(),
+                                       [](const std::string& field) { return !trim(field).empty(); });
+        if (extra && !extraColumnsNoted) {
+            extraColumnsNoted = true;
+            note(false, "the fields after the second are left out, on this row and every later one");
+        }
 
         result.list += acronym;
         result.list += ',';
@@ -199,7 +203,7 @@ ImportResult importExport(std::string_view bytes, const ImportOptions& options)
     if (options.format == ExportFormat::Tsv)
         csv_set_delim(&parser, CSV_TAB);
 
-    Importer importer{options, {}, {}, true, -1, {}};
+    Importer importer{options, {}, {}, true, -1, false, {}};
     // Without the strict option libcsv takes any bytes; it stops early only when a field needs
     // more memory than it can have.
     const std::size_t parsed = csv_parse(&parser, bytes.data(), bytes.size(), onField, onRowEnd, &importer);

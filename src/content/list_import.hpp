@@ -53,7 +53,8 @@ ExportFormat guessExportFormat(std::string_view fileName, std::string_view bytes
 bool isColumnName(std::string_view field);
 
 // Imports the export in `bytes`. Fields are trimmed of spaces; a line break inside a field becomes
-// one space (noted); fields after the second are left out (noted when they hold text). A row is
+// one space (noted); fields after the second are left out (noted at the first row where they hold
+// text). A row is
 // left out when it has only one field, an empty acronym or full name, an acronym holding a comma
 // (the list's separator) or the acronym of an earlier row (the game would ask only one of them).
 // Rows with no text at all are passed over without a word, as blank lines are. A byte-order mark

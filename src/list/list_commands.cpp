@@ -227,7 +227,8 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
             fail(err) << "cannot write " << request.output << ": " << failure << '\n';
             return 2;
         }
-        out << "Wrote " << request.output << '\n';
+        out << "Wrote " << result.questions << (result.questions == 1 ? " question" : " questions") << " to "
+            << request.output << '\n';
     }
     return result.leftOut > 0 ? 1 : 0;
 }
