@@ -174,6 +174,42 @@ TEST_F(ListCommands, ImportReportsRowsLeftOutAndWritesNothingWithoutAQuestion)
     EXPECT_FALSE(fs::exists("list.txt"));
 }
 
+TEST_F(ListCommands, ImportOfFilesThatAreNoExportWritesNothingAndSaysSo)
+{
+    std::string randomBytes;
+    for (unsigned i = 0; i < 4096; ++i)
+        randomBytes += static_cast<char>((i * 2654435761u) >> 24);
+    write("random.bin", randomBytes);
+    write("empty.csv", "");
+    write("one-long-line.csv", std::string(1 << 20, 'x'));
+    write("open-quote.csv", "CPU,\"Central Processing Unit\n");
+    fs::create_directory("folder");
+
+    const struct {
+        const char* file;
+        int status;
+        std::string errSays;
+        bool writes;
+    } cases[] = {
+        // Random bytes hold a few lines with a comma, and those make questions.
+        {"random.bin", 1, "rows left out", true},
+        {"empty.csv", 1, "nothing is written", false},
+        {"one-long-line.csv", 1, "row 1: only one field", false},
+        // A quote that is never closed holds the rest of the file.
+        {"open-quote.csv", 0, "1 question from 1 row", true},
+        {"folder", 2, "cannot read folder: it is a folder", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        err.str({});
+        EXPECT_EQ(import({c.file, "list.txt"}), c.status);
+        EXPECT_NE(err.str().find(c.errSays), std::string::npos) << err.str();
+        EXPECT_EQ(fs::exists("list.txt"), c.writes);
+        fs::remove("list.txt");
+    }
+    EXPECT_EQ(names(".").count("list.txt"), 0u);
+}
+
 TEST_F(ListCommands, UseKeepsTheListBeforeAsBackupAndLosesNothing)
 {
     // The first use makes the player's folder and has nothing to back up.

@@ -1,4 +1,5 @@
 #include "content/acronyms.hpp"
+#include "content/list_check.hpp"
 #include "content/list_import.hpp"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST(ListImport, TurnsExportsIntoListsAndSaysWhichRowsItLeftOut)
             EXPECT_EQ(result.notes[i].leftOut, c.notes[i].leftOut) << result.notes[i].message;
             EXPECT_NE(result.notes[i].message.find(c.notes[i].says), std::string::npos)
                 << result.notes[i].message;
-            leftOut += c.notes[i].leftOut ? 1 : 0;
+            leftOut += c.notes[i].leftOut ? 1u : 0u;
         }
         EXPECT_EQ(result.leftOut, leftOut);
         // The game reads back exactly the questions imported, one a line, none lost or merged.
@@ -135,5 +136,27 @@ TEST(ListImport, TellsTabSeparatedFromCommaSeparatedByNameThenFirstLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fileName) + ": " + c.bytes);
         EXPECT_EQ(guessExportFormat(c.fileName, c.bytes), c.expected);
+    }
+}
+
+TEST(ListImport, WritesOnlyLinesTheGameReadsAsQuestionsWhateverTheBytes)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        // Bytes of every value, with more of the delimiters, quotes and line ends than chance gives.
+        std::string bytes;
+        unsigned state = seed;
+        for (int i = 0; i < 4000; ++i) {
+            state = state * 1103515245u + 12345u;
+            const unsigned draw = (state >> 16) & 0xFF;
+            const char special[] = {',', '\t', '"', '\n', '\r', ' '};
+            bytes += draw < 60 ? special[draw % 6] : static_cast<char>(draw);
+        }
+        for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Tsv}) {
+            const ImportResult result = importExport(bytes, {format, HeaderRow::Detect, false});
+            const ListReport report = checkAcronymList(result.list);
+            EXPECT_EQ(report.questions, result.questions);
+            EXPECT_EQ(report.passedOver, 0u);
+        }
     }
 }

@@ -200,6 +200,10 @@ ImportResult importExport(std::string_view bytes, const ImportOptions& options)
     if (csv_init(&parser, CSV_REPALL_NL) != 0)
         throw std::bad_alloc();
     csv_set_space_func(&parser, isSpace);
+    // libcsv grows a field's buffer by this many bytes at a time, 128 unless told: a field of a
+    // megabyte would be copied thousands of times over. No field is longer than the export, so a
+    // sixteenth of it keeps the growth to a few steps without holding much memory in reserve.
+    csv_set_blk_size(&parser, std::max<std::size_t>(bytes.size() / 16, 4096));
     if (options.format == ExportFormat::Tsv)
         csv_set_delim(&parser, CSV_TAB);
 
