@@ -87,6 +87,10 @@ FindingKind findingOf(PassedOver reason)
 
 void checkEncoding(std::vector<Finding>& findings, std::size_t lineNumber, std::string_view line)
 {
+    // Most lists are plain ASCII, which is valid UTF-8 whatever it holds.
+    if (std::all_of(line.begin(), line.end(),
+                    [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
+        return;
     const auto invalid = utf8::find_invalid(line.begin(), line.end());
     if (invalid == line.end())
         return;
