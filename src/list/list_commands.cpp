@@ -1,6 +1,5 @@
 #include "list/list_commands.hpp"
 
-#include "content/acronyms.hpp"
 #include "content/list_check.hpp"
 
 #include <fcntl.h>
@@ -9,7 +8,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <system_error>
 
@@ -108,22 +106,28 @@ Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing 
     if (::close(fd) != 0 && failure.empty())
         failure = describeErrno(errno);
 
+    bool renamed = false;
     if (failure.empty() && existing == Existing::Replace) {
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
+        renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
+        if (!renamed)
             failure = describeErrno(errno);
     } else if (failure.empty()) {
         // A link fails when the target exists, however late another program made it.
         if (::link(temporary.c_str(), target.c_str()) != 0) {
             const int error = errno;
             std::error_code ignored;
-            if (error == EEXIST || fs::exists(fs::symlink_status(target, ignored)))
+            if (error == EEXIST || fs::exists(fs::symlink_status(target, ignored))) {
                 failure = "it exists already";
-            // Some file systems (FAT, for one) have no links: renaming is the next best thing.
-            else if (::rename(temporary.c_str(), target.c_str()) != 0)
-                failure = describeErrno(errno);
+            } else {
+                // Some file systems (FAT, for one) have no links: renaming is the next best thing.
+                renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
+                if (!renamed)
+                    failure = describeErrno(errno);
+            }
         }
     }
-    ::unlink(temporary.c_str());
+    if (!renamed)
+        ::unlink(temporary.c_str());
     if (failure.empty())
         syncFolder(folder);
     return failure;
