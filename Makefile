@@ -6,7 +6,7 @@
 SHELL := /bin/bash
 
 # Debian packages, by name.
-BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev
+BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev libcli11-dev libcsv-dev
 # What the debug build with its unit tests needs, and the style check.
 CHECK_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev python3 xvfb xauth xfonts-base \
                   libgl1-mesa-dri clang-format
