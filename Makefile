@@ -4,13 +4,17 @@
 SHELL := /bin/bash
 
 # Debian packages, by name.
-BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev
+# dpkg-buildflags (in dpkg-dev) gives the hardened presets Debian's hardening flags.
+BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev dpkg-dev
+# The install test checks the package as the ones below do, with hardening-check (in devscripts)
+# besides, and plays it with the fonts of the font packages it links to.
 TEST_PACKAGES  := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev xvfb xauth xdotool x11-utils \
                   imagemagick python3 clang libclang-rt-14-dev dpkg-dev file lintian desktop-file-utils \
-                  xfonts-base libgl1-mesa-dri
+                  xfonts-base libgl1-mesa-dri appstream devscripts fonts-dejavu-core fonts-liberation
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev xvfb xauth
-# dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it.
-PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian desktop-file-utils
+# dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it, and
+# appstreamcli (in appstream) its metainfo.
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian desktop-file-utils appstream
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS ?= $(shell nproc)
@@ -102,4 +106,5 @@ package: deps-package
 	cmake --build --preset release -j $(JOBS)
 	rm -f build/release/starquill_*.deb
 	cd build/release && cpack -G DEB
-	lintian --fail-on error build/release/starquill_*.deb
+	appstreamcli validate --no-net build/release/packaging/*.metainfo.xml
+	lintian -I --pedantic --fail-on error,warning,info,pedantic build/release/starquill_*.deb
