@@ -272,6 +272,9 @@ class InstalledGameTest(GameTestCase):
 
     def test_the_window_shows_the_games_icon(self):
         game = self.start_launcher()
+        # The window is shown as soon as it is made, and given its icon right after: by the time
+        # the menu is drawn, it has it.
+        game.wait_picture("installed-menu-icon", menu_shown)
         icon = game.icon()
         self.assertIsNotNone(icon, "the window has no _NET_WM_ICON")
         width, height, argb = icon
