@@ -5,7 +5,8 @@ SHELL := /bin/bash
 
 # Debian packages, by name.
 # dpkg-buildflags (in dpkg-dev) gives the hardened presets Debian's hardening flags.
-BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev dpkg-dev
+BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev libcli11-dev libcsv-dev \
+                  dpkg-dev
 # The install test checks the package as the ones below do, with hardening-check (in devscripts)
 # besides, and plays it with the fonts of the font packages it links to.
 TEST_PACKAGES  := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev xvfb xauth xdotool x11-utils \
@@ -80,18 +81,22 @@ FUZZ_SECONDS ?= 60
 fuzz: deps-test
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DSTARQUILL_BUILD_FUZZ=ON -DSTARQUILL_BUILD_TESTS=OFF -DSTARQUILL_BUILD_TOOLS=OFF
-	cmake --build build/fuzz --target starquill-fuzz-acronyms -j $(JOBS)
+	cmake --build build/fuzz --target starquill-fuzz-acronyms starquill-fuzz-list-check -j $(JOBS)
 	$(MAKE) -s fuzz-run FUZZ_SECONDS=$(FUZZ_SECONDS)
 
-# Fuzzes the question loader on a copy of the committed seeds in build/fuzz, so that the inputs it
-# finds (kept there for the next run) and any crash it saves stay out of the repository.
-FUZZ_CORPUS := build/fuzz/corpus/acronyms
+# Fuzzes the question list's parser, then the list check, each for FUZZ_SECONDS, on copies of the
+# committed seeds in build/fuzz, so that the inputs they find (kept there for the next run) and any
+# crash they save stay out of the repository.
+FUZZ_TARGETS := acronyms list-check
 
 fuzz-run:
-	mkdir -p $(FUZZ_CORPUS) build/fuzz/artifacts
-	cp fuzz/corpus/acronyms/* $(FUZZ_CORPUS)/
-	build/fuzz/fuzz/starquill-fuzz-acronyms -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-	    -artifact_prefix=build/fuzz/artifacts/ $(FUZZ_CORPUS)
+	mkdir -p build/fuzz/artifacts
+	set -e; for target in $(FUZZ_TARGETS); do \
+	    mkdir -p build/fuzz/corpus/$$target; \
+	    cp fuzz/corpus/acronyms/* build/fuzz/corpus/$$target/; \
+	    build/fuzz/fuzz/starquill-fuzz-$$target -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	        -artifact_prefix=build/fuzz/artifacts/$$target- build/fuzz/corpus/$$target; \
+	done
 
 # BENCH_ARGS go to the benchmark program, e.g. BENCH_ARGS='--benchmark_filter=frame/board'.
 bench: deps-bench

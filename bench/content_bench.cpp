@@ -4,12 +4,14 @@
 #include "bench_support.hpp"
 
 #include "content/acronyms.hpp"
+#include "content/list_check.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,20 @@ void load(benchmark::State& state, std::string path)
     }
 }
 
+// What `starquill-list check` does with a list: the file read whole, then every line judged by
+// the game's own parser, with the table the game would build.
+void check(benchmark::State& state, std::string path)
+{
+    for (auto _ : state) {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        auto report = std::make_unique<ListReport>(checkAcronymList(bytes.str()));
+        benchmark::DoNotOptimize(report->questions);
+        releaseUntimed(state, report);
+    }
+}
+
 void pick(benchmark::State& state, std::string path)
 {
     const AcronymTable table = loadAcronyms(path);
@@ -109,9 +125,11 @@ void registerContentBenchmarks(const Sandbox& sandbox)
         const std::string path = sandbox.listPath(lines).string();
         const std::string size = std::to_string(lines);
         sizeRuns(benchmark::RegisterBenchmark(("list/readLines/" + size).c_str(), readLines, path), lines);
-        sizeRuns(benchmark::RegisterBenchmark(("list/readLinesIntoTable/" + size).c_str(), readLinesIntoTable, path),
+        sizeRuns(benchmark::RegisterBenchmark(("list/readLinesIntoTable/" + size).c_str(), readLinesIntoTable,
+                                              path),
                  lines);
         sizeRuns(benchmark::RegisterBenchmark(("list/loadAcronyms/" + size).c_str(), load, path), lines);
+        sizeRuns(benchmark::RegisterBenchmark(("list/check/" + size).c_str(), check, path), lines);
     }
     // The list the game ships with, as every game reads it.
     benchmark::RegisterBenchmark("list/loadAcronyms/shipped", load, std::string("acronyms.txt"))

@@ -157,7 +157,7 @@ struct PrebuiltBoard {
         texts.push_back(makeText("Score", font, 24, sf::Color::White, {225, 110}));
         float y = 155;
         for (std::size_t i = 0; i < entries.size(); ++i, y += 40) {
-            texts.push_back(makeText(fromUtf8(rankLabel(i, entries[i].playerName)), font, 24, sf::Color::White, {60, y}));
+            texts.push_back(makeText(toDisplayString(rankLabel(i, entries[i].playerName)), font, 24, sf::Color::White, {60, y}));
             texts.push_back(makeText(std::to_string(entries[i].score), font, 24, sf::Color::White, {225, y}));
         }
     }

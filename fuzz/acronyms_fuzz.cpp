@@ -1,48 +1,21 @@
-// Feeds arbitrary bytes to the question loader as a file and checks what the game relies on:
+// Feeds arbitrary bytes to the question list's parser and checks what the game relies on:
 // every key can be typed in upper case, no key or name is blank or padded with spaces, no line
 // end leaks into an entry, and how the last line ends makes no difference.
 
 #include "content/acronyms.hpp"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
 
 namespace {
-
-// One file per fuzzing process, so that parallel jobs do not overwrite each other's input.
-struct InputFile {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("starquill-fuzz-acronyms-" + std::to_string(::getpid()) + ".txt"))
-                           .string();
-    ~InputFile() { std::remove(path.c_str()); }
-};
 
 [[noreturn]] void broken(const char* promise, const std::string& key)
 {
     std::fprintf(stderr, "Broken promise: %s (key of %zu bytes)\n", promise, key.size());
     std::abort();
-}
-
-AcronymTable loadBytes(const std::string& bytes)
-{
-    static const InputFile file;
-    {
-        std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "Cannot write %s\n", file.path.c_str());
-            std::abort();
-        }
-    }
-    return loadAcronyms(file.path);
 }
 
 bool paddedOrBlank(const std::string& field)
@@ -103,18 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    const AcronymTable table = loadBytes(bytes);
+    const AcronymTable table = parseAcronyms(bytes);
     checkEntries(table);
 
     // A name may rightly end in a carriage return that was text (one followed by spaces, say), so
     // rather than forbid it, check that a CRLF line end reads exactly like a plain line feed.
-    if (loadBytes(withCrlfLineEnds(bytes)) != table) {
+    if (parseAcronyms(withCrlfLineEnds(bytes)) != table) {
         broken("CRLF line ends read differently from LF line ends", {});
     }
     // Whether the last line has its line feed or not, the questions are the same. When the input
     // already ends in one, the extra line feed adds an empty line, which must add nothing.
-    if (loadBytes(bytes + "\n") != table) {
+    if (parseAcronyms(bytes + "\n") != table) {
         broken("a final line feed changes the table", {});
     }
+
     return 0;
 }

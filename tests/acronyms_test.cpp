@@ -92,6 +92,7 @@ TEST_F(AcronymLoader, ReadsTheQuestionFormat) {
 
         EXPECT_EQ(table, c.expected);
         EXPECT_EQ(streams.err(), "") << "a readable file is loaded without a message";
+        EXPECT_EQ(parseAcronyms(c.fileBytes), c.expected) << "the file's bytes parse as the file loads";
     }
 }
 

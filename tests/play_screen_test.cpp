@@ -530,7 +530,7 @@ TEST_F(PlayLoading, AGameBeginsAsTheTableOfItsMembersSays)
 
     EXPECT_EQ(game->userInput, "");
     expectText(game->userInputText, game->font, "", sf::Color::White, {50.f, 550.f});
-    expectText(game->fullNameText, game->font, fromUtf8(game->currentEntry->second), sf::Color::White,
+    expectText(game->fullNameText, game->font, toDisplayString(game->currentEntry->second), sf::Color::White,
                {50.f, 520.f});
     expectText(game->feedbackText, game->font, "", sf::Color::Green, {50.f, 485.f});
     expectText(game->timerText, game->font, "Time: 30", sf::Color::White, {50.f, 10.f});

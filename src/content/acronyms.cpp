@@ -6,63 +6,42 @@
 #include <iostream>
 #include <iterator>
 
-namespace {
+std::string_view trim(std::string_view text)
+{
+    const std::string_view::size_type first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const std::string_view::size_type last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
 
-// Editors on some systems save text with a UTF-8 byte-order mark; left in place it would become
-// part of the first acronym and make that question impossible to answer.
-const std::string byteOrderMark = "\xEF\xBB\xBF";
-
-} // namespace
-
-AcronymTable loadAcronyms(const std::string& path)
+AcronymTable parseAcronyms(std::string_view bytes)
 {
     AcronymTable acronyms;
-
-    std::ifstream file(path);
-    if (!file) {
-        std::cerr << "Error: Unable to open file: " << path << std::endl;
-        return acronyms;
-    }
-
-    std::string line;
-    bool firstLine = true;
-    while (std::getline(file, line)) {
-        if (firstLine) {
-            firstLine = false;
-            if (line.compare(0, byteOrderMark.size(), byteOrderMark) == 0) {
-                line.erase(0, byteOrderMark.size());
-            }
-        }
-        // Streams on Linux hand over the carriage return of a CRLF line end; it belongs to the
-        // line end, also on a last line that has no line feed after it.
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-
-        const std::string::size_type comma = line.find(',');
-        if (comma == std::string::npos) {
-            continue;
-        }
-        std::string acronym = trim(line.substr(0, comma));
-        std::string fullName = trim(line.substr(comma + 1));
-        // A field of nothing but spaces has no question or answer in it.
-        if (acronym.empty() || fullName.empty()) {
-            continue;
-        }
-        toUpperAscii(acronym);
-        acronyms.insert_or_assign(std::move(acronym), std::move(fullName));
-    }
+    readAcronymList(
+        bytes,
+        [&acronyms](std::size_t, std::string_view acronymField, std::string_view fullName, std::string_view) {
+            std::string acronym(acronymField);
+            toUpperAscii(acronym);
+            acronyms.insert_or_assign(std::move(acronym), std::string(fullName));
+        },
+        [](std::size_t, PassedOver, std::string_view) {});
     return acronyms;
 }
 
-std::string trim(const std::string& text)
+AcronymTable loadAcronyms(const std::string& path)
 {
-    const std::string::size_type first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::cerr << "Error: Unable to open file: " << path << std::endl;
         return {};
     }
-    const std::string::size_type last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    // Read whole: a read error part-way ends the reading, and what was read before it counts.
+    std::string bytes;
+    char chunk[1 << 16];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
+        bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
+    return parseAcronyms(bytes);
 }
 
 void toUpperAscii(std::string& text)

@@ -27,8 +27,8 @@ std::string_view trim(std::string_view text);
 // Reads a question list held in `bytes`, line by line in the file's order. Lines end at a line
 // feed; a carriage return before it (or at the very end) belongs to the line end, and a
 // byte-order mark at the start of the first line is skipped. Line numbers count from 1.
-//   onQuestion(lineNumber, acronym, fullName): a question line, both fields trimmed of spaces
-//     and never empty; the acronym is not yet upper-cased.
+//   onQuestion(lineNumber, acronym, fullName, line): a question line, both fields trimmed of
+//     spaces and never empty; the acronym is not yet upper-cased.
 //   onPassedOver(lineNumber, reason, line): any other line that is not empty, as it stands.
 // Empty lines call neither.
 template <typename OnQuestion, typename OnPassedOver>
@@ -63,7 +63,7 @@ void readAcronymList(std::string_view bytes, OnQuestion&& onQuestion, OnPassedOv
         else if (fullName.empty())
             onPassedOver(lineNumber, PassedOver::EmptyFullName, line);
         else
-            onQuestion(lineNumber, acronym, fullName);
+            onQuestion(lineNumber, acronym, fullName, line);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "screens/drawing.hpp"
 
+#include "content/text_encoding.hpp"
+
 #include <SFML/Graphics/Texture.hpp>
 
 sf::Text makeText(const sf::String& string, const sf::Font& font, unsigned characterSize,
@@ -11,9 +13,10 @@ sf::Text makeText(const sf::String& string, const sf::Font& font, unsigned chara
     return text;
 }
 
-sf::String fromUtf8(const std::string& bytes)
+sf::String toDisplayString(const std::string& bytes)
 {
-    return sf::String::fromUtf8(bytes.begin(), bytes.end());
+    const std::u32string characters = decodeForDisplay(bytes);
+    return sf::String::fromUtf32(characters.begin(), characters.end());
 }
 
 void stretchToWindow(sf::Sprite& sprite, sf::Vector2u windowSize)

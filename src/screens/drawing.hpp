@@ -17,8 +17,9 @@ inline const sf::Color boxColour{0, 0, 0, 150};
 sf::Text makeText(const sf::String& string, const sf::Font& font, unsigned characterSize,
                   sf::Color fillColour, sf::Vector2f position);
 
-// Bytes from a file, the database or the keyboard, decoded as UTF-8 for drawing.
-sf::String fromUtf8(const std::string& bytes);
+// Bytes from a file, the database or the keyboard as the characters to draw: UTF-8 when they
+// are valid UTF-8, else Latin-1, byte by byte.
+sf::String toDisplayString(const std::string& bytes);
 
 // Scales `sprite` so that its whole texture covers a window of `windowSize` exactly,
 // whatever the picture's aspect ratio.

@@ -35,7 +35,7 @@ EndOfGameStep applyEndOfGameEvent(EndOfGameScreen& screen, GameState& game, bool
             screen.nameSubmitted = true;
             step.saveScore = true;
         }
-        screen.playerNameText.setString(fromUtf8(screen.playerName));
+        screen.playerNameText.setString(toDisplayString(screen.playerName));
         return step;
     }
 

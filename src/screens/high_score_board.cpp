@@ -38,7 +38,7 @@ void drawHighScores(sf::RenderTarget& target, const sf::Font& font,
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const HighScoreEntry& entry = entries[i];
         const sf::Text rowNameText =
-            makeText(fromUtf8(rankLabel(i, entry.playerName)), font, 24, sf::Color::White, {60, y});
+            makeText(toDisplayString(rankLabel(i, entry.playerName)), font, 24, sf::Color::White, {60, y});
         const sf::Text rowScoreText =
             makeText(std::to_string(entry.score), font, 24, sf::Color::White, {225, y});
         target.draw(rowNameText);

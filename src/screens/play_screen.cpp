@@ -49,7 +49,7 @@ const std::string& promptOf(const AcronymEntry& entry, GameMode mode)
 void askNewQuestion(GameState& state)
 {
     state.currentEntry = &pickRandomEntry(state.acronyms);
-    state.fullNameText.setString(fromUtf8(promptOf(*state.currentEntry, state.mode)));
+    state.fullNameText.setString(toDisplayString(promptOf(*state.currentEntry, state.mode)));
 }
 
 float fallPerStep(GameMode mode)
@@ -224,7 +224,7 @@ void refreshPlayTexts(GameState& state)
 {
     state.timerText.setString("Time: " + std::to_string(state.timeLeft));
     state.scoreText.setString("Score: " + std::to_string(state.score));
-    state.userInputText.setString(fromUtf8("Input: (Press 'q' to Quit) " + state.userInput));
+    state.userInputText.setString(toDisplayString("Input: (Press 'q' to Quit) " + state.userInput));
 }
 
 void drawPlayScreen(sf::RenderTarget& target, const GameState& state)

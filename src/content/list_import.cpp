@@ -1,0 +1,221 @@
+#include "content/list_import.hpp"
+
+#include "content/acronyms.hpp"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char& byte : lower) {
+        if (byte >= 'A' && byte <= 'Z')
+            byte = static_cast<char>(byte - 'A' + 'a');
+    }
+    return lower;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && lowerAscii(text.substr(text.size() - suffix.size())) == suffix;
+}
+
+bool isLineBreak(char byte)
+{
+    return byte == '\n' || byte == '\r';
+}
+
+// A field's text on one line: each line break, with the spaces around it, becomes one space, and
+// spaces at both ends go, as the game trims them. `joined` tells whether there was a break.
+std::string oneLine(std::string_view field, bool& joined)
+{
+    joined = false;
+    std::string text;
+    text.reserve(field.size());
+    std::size_t at = 0;
+    while (at < field.size()) {
+        if (!isLineBreak(field[at])) {
+            text += field[at++];
+            continue;
+        }
+        joined = true;
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        while (at < field.size() && (isLineBreak(field[at]) || field[at] == ' '))
+            ++at;
+        text += ' ';
+    }
+    return std::string(trim(text));
+}
+
+// Only the space is trimmed from unquoted fields, as the game trims; libcsv's default would also
+// take tabs, which are the delimiter of a tab-separated file and part of a field in any other.
+int isSpace(unsigned char byte)
+{
+    return byte == ' ' ? 1 : 0;
+}
+
+struct Importer {
+    const ImportOptions& options;
+    ImportResult result;
+    std::vector<std::string> fields;
+    bool firstRow = true;
+    int lastTerminator = -1;
+    bool extraColumnsNoted = false;
+    std::unordered_map<std::string, std::size_t> rowOfAcronym; // upper-cased acronym -> its row
+
+    void note(bool leftOut, std::string message)
+    {
+        result.notes.push_back({result.rows, leftOut, std::move(message)});
+        if (leftOut)
+            ++result.leftOut;
+    }
+
+    // Called at every line end outside a quoted field, so that blank lines count as rows, as a
+    // spreadsheet numbers them; the line feed of a CRLF pair ends no row of its own.
+    void endRow(int terminator)
+    {
+        const bool crlf = fields.empty() && terminator == CSV_LF && lastTerminator == CSV_CR;
+        lastTerminator = terminator;
+        if (crlf)
+            return;
+        ++result.rows;
+        std::vector<std::string> row = std::move(fields);
+        fields.clear();
+        const bool hasText = std::any_of(row.begin(), row.end(),
+                                         [](const std::string& field) { return !trim(field).empty(); });
+        if (!hasText)
+            return;
+
+        const bool first = std::exchange(firstRow, false);
+        if (first && options.header != HeaderRow::Never) {
+            const bool namesColumns = row.size() >= 2 && isColumnName(row[0]) && isColumnName(row[1]);
+            if (options.header == HeaderRow::Always || namesColumns) {
+                result.headerSkipped = true;
+                return;
+            }
+        }
+        takeRow(row);
+    }
+
+    void takeRow(const std::vector<std::string>& row)
+    {
+        if (row.size() < 2) {
+            note(true, "only one field, so no question and answer");
+            return;
+        }
+        bool acronymJoined = false;
+        bool fullNameJoined = false;
+        const std::string acronym = oneLine(row[options.swap ? 1 : 0], acronymJoined);
+        const std::string fullName = oneLine(row[options.swap ? 0 : 1], fullNameJoined);
+        if (acronym.empty()) {
+            note(true, "the acronym is empty");
+            return;
+        }
+        if (fullName.empty()) {
+            note(true, "the full name is empty");
+            return;
+        }
+        if (acronym.find(',') != std::string::npos) {
+            note(true,
+                 "the acronym \"" + acronym + "\" holds a comma, which a list cannot hold in an acronym");
+            return;
+        }
+        std::string key = acronym;
+        toUpperAscii(key);
+        const auto [earlier, isNew] = rowOfAcronym.try_emplace(std::move(key), result.rows);
+        if (!isNew) {
+            note(true,
+                 "the acronym \"" + acronym + "\" is on row " + std::to_string(earlier->second) +
+                     " already, and the game would ask only one of them");
+            return;
+        }
+
+        if (acronymJoined)
+            note(false, "a line break in the acronym is joined into one space");
+        if (fullNameJoined)
+            note(false, "a line break in the full name is joined into one space");
+        // Exports often carry a third column, such as tags, on every row: said once is enough.
+        const bool extra = std::any_of(row.begin() + 2, row.end(),
+                                       [](const std::string& field) { return !trim(field).empty(); });
+        if (extra && !extraColumnsNoted) {
+            extraColumnsNoted = true;
+            note(false, "the fields after the second are left out, on this row and every later one");
+        }
+
+        result.list += acronym;
+        result.list += ',';
+        result.list += fullName;
+        result.list += '\n';
+        ++result.questions;
+    }
+};
+
+void onField(void* data, std::size_t size, void* importer)
+{
+    static_cast<Importer*>(importer)->fields.emplace_back(static_cast<const char*>(data), size);
+}
+
+void onRowEnd(int terminator, void* importer)
+{
+    static_cast<Importer*>(importer)->endRow(terminator);
+}
+
+} // namespace
+
+ExportFormat guessExportFormat(std::string_view fileName, std::string_view bytes)
+{
+    if (endsWith(fileName, ".tsv") || endsWith(fileName, ".tab"))
+        return ExportFormat::Tsv;
+    if (endsWith(fileName, ".csv"))
+        return ExportFormat::Csv;
+    const std::string_view firstLine = bytes.substr(0, bytes.find('\n'));
+    return firstLine.find('\t') != std::string_view::npos ? ExportFormat::Tsv : ExportFormat::Csv;
+}
+
+bool isColumnName(std::string_view field)
+{
+    static constexpr std::array<std::string_view, 12> names = {
+        "term",       "acronym",   "abbreviation", "front", "question", "word",
+        "definition", "full name", "meaning",      "back",  "answer",   "expansion",
+    };
+    const std::string name = lowerAscii(trim(field));
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+ImportResult importExport(std::string_view bytes, const ImportOptions& options)
+{
+    if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
+        bytes.remove_prefix(byteOrderMark.size());
+
+    csv_parser parser{};
+    if (csv_init(&parser, CSV_REPALL_NL) != 0)
+        throw std::bad_alloc();
+    csv_set_space_func(&parser, isSpace);
+    // libcsv grows a field's buffer by this many bytes at a time, 128 unless told: a field of a
+    // megabyte would be copied thousands of times over. No field is longer than the export, so a
+    // sixteenth of it keeps the growth to a few steps without holding much memory in reserve.
+    csv_set_blk_size(&parser, std::max<std::size_t>(bytes.size() / 16, 4096));
+    if (options.format == ExportFormat::Tsv)
+        csv_set_delim(&parser, CSV_TAB);
+
+    Importer importer{options, {}, {}, true, -1, false, {}};
+    // Without the strict option libcsv takes any bytes; it stops early only when a field needs
+    // more memory than it can have.
+    const std::size_t parsed = csv_parse(&parser, bytes.data(), bytes.size(), onField, onRowEnd, &importer);
+    const bool complete = parsed == bytes.size();
+    if (complete)
+        csv_fini(&parser, onField, onRowEnd, &importer);
+    csv_free(&parser);
+    if (!complete)
+        throw std::bad_alloc();
+    return std::move(importer.result);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Turns the export of a flash-card app or a spreadsheet into a question list the game reads.
+
+// Tab-separated exports (of flash-card apps) and comma-separated ones (of spreadsheets). Both are
+// read with RFC 4180's quoting: a field in double quotes may hold the delimiter, line breaks and
+// doubled quotes.
+enum class ExportFormat { Csv, Tsv };
+
+// Whether the first row names the columns instead of holding a question.
+enum class HeaderRow {
+    Detect, // a header when both of its first two fields are column names (see isColumnName)
+    Always,
+    Never,
+};
+
+struct ImportOptions {
+    ExportFormat format = ExportFormat::Csv;
+    HeaderRow header = HeaderRow::Detect;
+    bool swap = false; // the full name stands in the first column, the acronym in the second
+};
+
+// What the import says about one row: a note when the row still became a question, otherwise
+// the reason it was left out.
+struct RowNote {
+    std::size_t rowNumber = 0; // counted from 1 as a spreadsheet does: header and blank rows too
+    bool leftOut = false;
+    std::string message;
+};
+
+struct ImportResult {
+    std::string list;          // "ACRONYM,Full name" lines, each ended by a line feed
+    std::size_t questions = 0; // lines of `list`, each a question of its own
+    std::size_t rows = 0;      // rows of the export, counted as rowNumber is
+    std::size_t leftOut = 0;   // rows that did not become a question
+    bool headerSkipped = false;
+    std::vector<RowNote> notes; // in the order of the rows
+};
+
+// The format a file's name and its first line suggest: ".tsv" and ".tab" are tab-separated and
+// ".csv" comma-separated, whatever they hold; any other file is tab-separated when its first line
+// holds a tab, and comma-separated otherwise.
+ExportFormat guessExportFormat(std::string_view fileName, std::string_view bytes);
+
+// True for the names flash-card apps and spreadsheets give their two columns, in any letter case
+// and with spaces around them: "term", "acronym", "abbreviation", "front", "question", "word",
+// "definition", "full name", "meaning", "back", "answer", "expansion".
+bool isColumnName(std::string_view field);
+
+// Imports the export in `bytes`. Fields are trimmed of spaces; a line break inside a field becomes
+// one space (noted); fields after the second are left out (noted at the first row where they hold
+// text). A row is
+// left out when it has only one field, an empty acronym or full name, an acronym holding a comma
+// (the list's separator) or the acronym of an earlier row (the game would ask only one of them).
+// Rows with no text at all are passed over without a word, as blank lines are. A byte-order mark
+// at the start is skipped. Read back through parseAcronyms, `list` holds exactly the questions
+// imported.
+ImportResult importExport(std::string_view bytes, const ImportOptions& options);

@@ -1,0 +1,298 @@
+#include "list/list_commands.hpp"
+
+#include "content/list_check.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ostream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* programName = "starquill-list";
+
+// Why a file could not be read or written, in words; empty when it could.
+using Failure = std::string;
+
+std::string describeErrno(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// Reads the whole file at `path` into `bytes`.
+Failure readWholeFile(const fs::path& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return describeErrno(errno);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return describeErrno(error);
+    }
+    // A folder opens for reading on Linux, and only the first read fails.
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return "it is a folder";
+    }
+    bytes.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            return describeErrno(error);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return {};
+}
+
+Failure writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return describeErrno(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return {};
+}
+
+// Makes the finished renames of a folder last through a power cut.
+void syncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+enum class Existing { Replace, Keep };
+
+// Writes `bytes` to `target` as a whole or not at all: into a new file beside it first, which is
+// then renamed over it. With Existing::Keep an existing target is left as it is and reported.
+Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing existing)
+{
+    static std::atomic<unsigned> counter{0};
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const fs::path temporary = folder /
+        ("." + target.filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
+         std::to_string(counter++));
+    // Made as any new file of the player's is, by their umask.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return describeErrno(errno);
+    Failure failure = writeAll(fd, bytes);
+    if (failure.empty() && ::fsync(fd) != 0)
+        failure = describeErrno(errno);
+    if (::close(fd) != 0 && failure.empty())
+        failure = describeErrno(errno);
+
+    bool renamed = false;
+    if (failure.empty() && existing == Existing::Replace) {
+        renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
+        if (!renamed)
+            failure = describeErrno(errno);
+    } else if (failure.empty()) {
+        // A link fails when the target exists, however late another program made it.
+        if (::link(temporary.c_str(), target.c_str()) != 0) {
+            const int error = errno;
+            std::error_code ignored;
+            if (error == EEXIST || fs::exists(fs::symlink_status(target, ignored))) {
+                failure = "it exists already";
+            } else {
+                // Some file systems (FAT, for one) have no links: renaming is the next best thing.
+                renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
+                if (!renamed)
+                    failure = describeErrno(errno);
+            }
+        }
+    }
+    if (!renamed)
+        ::unlink(temporary.c_str());
+    if (failure.empty())
+        syncFolder(folder);
+    return failure;
+}
+
+std::ostream& fail(std::ostream& err)
+{
+    return err << programName << ": ";
+}
+
+void printReport(const std::string& fileName, const ListReport& report, std::ostream& out)
+{
+    for (const Finding& finding : report.findings)
+        out << formatFinding(fileName, finding) << '\n';
+    out << formatSummary(report) << '\n';
+}
+
+// Also true for a link that leads nowhere: a name taken all the same.
+bool isThere(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
+}
+
+} // namespace
+
+std::optional<fs::path> playerListPath(const PlayerEnvironment& environment)
+{
+    // XDG's rule, as the launcher has it: an empty or relative XDG_DATA_HOME means the default.
+    fs::path dataHome = environment.xdgDataHome;
+    if (!dataHome.is_absolute()) {
+        if (environment.home.empty())
+            return std::nullopt;
+        dataHome = fs::path(environment.home) / ".local" / "share";
+    }
+    return dataHome / "starquill" / "acronyms.txt";
+}
+
+int checkList(const std::string& file, const PlayerEnvironment& environment, std::ostream& out,
+              std::ostream& err)
+{
+    std::string fileName = file;
+    if (fileName.empty()) {
+        const std::optional<fs::path> players = playerListPath(environment);
+        if (players && isThere(*players)) {
+            fileName = players->string();
+            out << "Checking " << fileName << ", the list the installed game reads\n";
+        } else {
+            fileName = "acronyms.txt";
+            out << "Checking acronyms.txt in this folder: the installed game has no list "
+                << (players ? "at " + players->string() : std::string("(HOME is not set)")) << '\n';
+        }
+    }
+
+    std::string bytes;
+    if (const Failure failure = readWholeFile(fileName, bytes); !failure.empty()) {
+        fail(err) << "cannot read " << fileName << ": " << failure << '\n';
+        return 2;
+    }
+    const ListReport report = checkAcronymList(bytes);
+    printReport(fileName, report, out);
+    return hasProblems(report) ? 1 : 0;
+}
+
+int importList(const ImportRequest& request, std::ostream& out, std::ostream& err)
+{
+    if (!request.output.empty() && !request.force && isThere(request.output)) {
+        fail(err) << request.output << " exists already; --force replaces it\n";
+        return 2;
+    }
+    std::string bytes;
+    if (const Failure failure = readWholeFile(request.file, bytes); !failure.empty()) {
+        fail(err) << "cannot read " << request.file << ": " << failure << '\n';
+        return 2;
+    }
+
+    ImportOptions options;
+    options.format = guessExportFormat(request.file, bytes);
+    options.header = request.header;
+    options.swap = request.swap;
+    const ImportResult result = importExport(bytes, options);
+
+    for (const RowNote& note : result.notes)
+        err << request.file << ": row " << note.rowNumber << ": " << (note.leftOut ? "" : "note: ")
+            << note.message << '\n';
+    err << result.questions << (result.questions == 1 ? " question" : " questions") << " from " << result.rows
+        << (result.rows == 1 ? " row" : " rows") << " read as "
+        << (options.format == ExportFormat::Tsv ? "tab" : "comma") << "-separated"
+        << (result.headerSkipped ? ", the header row skipped" : "") << ", " << result.leftOut
+        << (result.leftOut == 1 ? " row" : " rows") << " left out\n";
+    if (result.questions == 0) {
+        fail(err) << request.file << " holds no row that makes a question, so nothing is written\n";
+        return 1;
+    }
+
+    if (request.output.empty()) {
+        out << result.list << std::flush;
+    } else {
+        const Existing existing = request.force ? Existing::Replace : Existing::Keep;
+        if (const Failure failure = writeFileWhole(request.output, result.list, existing); !failure.empty()) {
+            fail(err) << "cannot write " << request.output << ": " << failure << '\n';
+            return 2;
+        }
+        out << "Wrote " << result.questions << (result.questions == 1 ? " question" : " questions") << " to "
+            << request.output << '\n';
+    }
+    return result.leftOut > 0 ? 1 : 0;
+}
+
+int useList(const std::string& file, const PlayerEnvironment& environment, std::ostream& out,
+            std::ostream& err)
+{
+    std::string bytes;
+    if (const Failure failure = readWholeFile(file, bytes); !failure.empty()) {
+        fail(err) << "cannot read " << file << ": " << failure << '\n';
+        return 2;
+    }
+    const ListReport report = checkAcronymList(bytes);
+    printReport(file, report, out);
+    if (report.questions == 0) {
+        fail(err) << file << " holds no question, so the game's list stays as it is\n";
+        return 1;
+    }
+
+    const std::optional<fs::path> target = playerListPath(environment);
+    if (!target) {
+        fail(err) << "HOME is not set, so there is no player's folder to put the list in\n";
+        return 2;
+    }
+    std::error_code error;
+    fs::create_directories(target->parent_path(), error);
+    if (error) {
+        fail(err) << "cannot make the folder " << target->parent_path().string() << ": " << error.message()
+                  << '\n';
+        return 2;
+    }
+
+    // The list there now is kept whole as the backup before the new one takes its place, so that
+    // at every moment both are on disk. A list that is already in place is not backed up again:
+    // that would replace the backup of the one before it.
+    fs::path backup = *target;
+    backup += ".bak";
+    const bool hadList = isThere(*target);
+    if (hadList) {
+        std::string current;
+        if (const Failure failure = readWholeFile(*target, current); !failure.empty()) {
+            fail(err) << "cannot read " << target->string() << ": " << failure << ", so it stays as it is\n";
+            return 2;
+        }
+        if (current == bytes) {
+            out << target->string() << " holds this list already; nothing changed\n";
+            return 0;
+        }
+        if (const Failure failure = writeFileWhole(backup, current, Existing::Replace); !failure.empty()) {
+            fail(err) << "cannot write " << backup.string() << ": " << failure << "; nothing changed\n";
+            return 2;
+        }
+    }
+    if (const Failure failure = writeFileWhole(*target, bytes, Existing::Replace); !failure.empty()) {
+        fail(err) << "cannot write " << target->string() << ": " << failure << "; it stays as it was\n";
+        return 2;
+    }
+    out << "The installed game now asks from " << file << ": copied to " << target->string();
+    if (hadList)
+        out << ", the list before it kept as " << backup.string();
+    out << '\n';
+    return 0;
+}

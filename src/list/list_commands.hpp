@@ -1,0 +1,51 @@
+#pragma once
+
+#include "content/list_import.hpp"
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+// The commands of starquill-list. Each takes its paths and the streams to write to and returns the
+// program's exit status: 0 when all is well, 1 when the list or the export has findings (or, for
+// `use`, holds no question), 2 when a file cannot be read or written.
+
+// The environment variables the game's launcher reads, as they were found: empty when unset.
+struct PlayerEnvironment {
+    std::string xdgDataHome;
+    std::string home;
+};
+
+// The question list the installed game reads, as its launcher decides: in $XDG_DATA_HOME/starquill
+// when XDG_DATA_HOME is an absolute path, else in $HOME/.local/share/starquill; nothing when
+// neither can be used.
+std::optional<std::filesystem::path> playerListPath(const PlayerEnvironment& environment);
+
+// Checks the list in `file`, or with an empty `file` the installed game's list when there is one
+// and else acronyms.txt in the working directory. Writes one "FILE:LINE: what is wrong" line a
+// finding and then the summary to `out`; a file that cannot be read gives one line on `err`.
+int checkList(const std::string& file, const PlayerEnvironment& environment, std::ostream& out,
+              std::ostream& err);
+
+struct ImportRequest {
+    std::string file;   // the export
+    std::string output; // the list to write; empty for `out`
+    HeaderRow header = HeaderRow::Detect;
+    bool swap = false;
+    bool force = false; // replace an existing `output`
+};
+
+// Imports an export (tab- or comma-separated, as guessExportFormat tells) into a list. The rows it
+// leaves out, its notes and a summary go to `err`, so that the list itself can go to `out`. An
+// existing output is kept unless `force` is set; the list is written beside it first and then
+// renamed into place, so that no half-written list is ever left. Exit status 1 when rows were left
+// out (the list of the others is written all the same) or no row made a question (nothing written).
+int importList(const ImportRequest& request, std::ostream& out, std::ostream& err);
+
+// Makes the list in `file` the installed game's list, after printing the check's findings: the
+// player's folder is made when missing, and the list found there is kept as acronyms.txt.bak
+// (replacing an older one) before the new one is renamed into place. A list that holds no question
+// changes nothing (status 1); nor does one that is the player's list already.
+int useList(const std::string& file, const PlayerEnvironment& environment, std::ostream& out,
+            std::ostream& err);

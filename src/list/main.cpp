@@ -1,0 +1,80 @@
+// starquill-list: checks a question list for the game, imports one from a flash-card app's or a
+// spreadsheet's export, and makes one the list the installed game reads.
+
+#include "list/list_commands.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace {
+
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Checks, imports and installs question lists for Starquill.", "starquill-list"};
+    app.set_version_flag("--version", "starquill-list " STARQUILL_VERSION);
+    app.require_subcommand(1);
+    app.footer("Exit status: 0 when all is well, 1 when there are findings, 2 when a file cannot be read or "
+               "written or the command line is wrong. More in starquill-list(1).");
+
+    std::string checkFile;
+    CLI::App* check = app.add_subcommand(
+        "check", "Tells, line by line, what in a list the game cannot ask or have answered.");
+    check->add_option("FILE", checkFile,
+                      "The list; by default the installed game's, else acronyms.txt in this folder.");
+
+    ImportRequest import;
+    bool header = false;
+    bool noHeader = false;
+    CLI::App* importCommand =
+        app.add_subcommand("import", "Turns a tab-separated or CSV export of flash cards into a list.");
+    importCommand->footer(
+        "FILE is tab-separated when its name ends in .tsv or .tab, or when it ends in neither "
+        "that nor .csv and its first line holds a tab; comma-separated otherwise. A first row "
+        "whose two fields both name columns (term, definition, front, back...) is a header.");
+    importCommand->add_option("FILE", import.file, "The export.")->required();
+    importCommand->add_option("-o,--output", import.output,
+                              "Writes the list there instead of to standard output.");
+    CLI::Option* headerFlag = importCommand->add_flag("--header", header, "The first row names the columns.");
+    importCommand->add_flag("--no-header", noHeader, "The first row is a question too.")
+        ->excludes(headerFlag);
+    importCommand->add_flag("--swap", import.swap, "The full name comes first, the acronym second.");
+    importCommand->add_flag("--force", import.force, "Replaces an existing output file.");
+
+    std::string useFile;
+    CLI::App* use = app.add_subcommand(
+        "use", "Checks a list and makes it the installed game's, keeping the one before as a backup.");
+    use->add_option("FILE", useFile, "The list.")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Help and the version are no errors; a command line that cannot be understood is.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
+
+    const PlayerEnvironment environment{environmentValue("XDG_DATA_HOME"), environmentValue("HOME")};
+    try {
+        if (*check)
+            return checkList(checkFile, environment, std::cout, std::cerr);
+        if (*importCommand) {
+            import.header = header ? HeaderRow::Always : noHeader ? HeaderRow::Never : HeaderRow::Detect;
+            return importList(import, std::cout, std::cerr);
+        }
+        return useList(useFile, environment, std::cout, std::cerr);
+    } catch (const std::exception& error) {
+        std::cerr << "starquill-list: " << error.what() << std::endl;
+        return 2;
+    }
+}

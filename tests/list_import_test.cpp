@@ -1,0 +1,162 @@
+#include "content/acronyms.hpp"
+#include "content/list_check.hpp"
+#include "content/list_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ExpectedNote {
+    std::size_t rowNumber;
+    bool leftOut;
+    std::string says; // a part of the message that matters to the player
+};
+
+struct ImportCase {
+    const char* what;
+    std::string exportBytes;
+    ImportOptions options;
+    std::string list;
+    std::vector<ExpectedNote> notes;
+};
+
+ImportOptions csv(HeaderRow header = HeaderRow::Detect, bool swap = false)
+{
+    return {ExportFormat::Csv, header, swap};
+}
+
+ImportOptions tsv(HeaderRow header = HeaderRow::Detect, bool swap = false)
+{
+    return {ExportFormat::Tsv, header, swap};
+}
+
+} // namespace
+
+TEST(ListImport, TurnsExportsIntoListsAndSaysWhichRowsItLeftOut)
+{
+    const std::vector<ImportCase> cases = {
+        {"a flash-card app's tab-separated export: header, CRLF, a comma in a full name, a tags column",
+         "Term\tDefinition\tTags\r\nNTP\tNetwork Time Protocol\tnet\r\nCSV\tComma, Separated, Values\tformats\r\n",
+         tsv(),
+         "NTP,Network Time Protocol\nCSV,Comma, Separated, Values\n",
+         {{2, false, "fields after the second"}}},
+        {"CSV quoting: commas, doubled quotes and a line break inside quotes, tabs and spaces kept apart",
+         "front,back\n"
+         "\"TLS\",\"Transport Layer Security, formerly \"\"SSL\"\"\"\n"
+         "\"SMTP\",\"Simple Mail  \r\n  Transfer Protocol\"\n"
+         "  ip  ,\tInternet Protocol \n",
+         csv(),
+         "TLS,Transport Layer Security, formerly \"SSL\"\nSMTP,Simple Mail Transfer Protocol\nip,\tInternet "
+         "Protocol\n",
+         {{3, false, "line break in the full name"}}},
+        {"a first row that is a question is no header",
+         "CPU,Central Processing Unit\nRAM,Random Access Memory",
+         csv(),
+         "CPU,Central Processing Unit\nRAM,Random Access Memory\n",
+         {}},
+        {"--no-header keeps a first row of column names as a question",
+         "Term,Definition\nCPU,Central Processing Unit\n",
+         csv(HeaderRow::Never),
+         "Term,Definition\nCPU,Central Processing Unit\n",
+         {}},
+        {"--header skips a first row whatever it holds",
+         "Acr,Long\nCPU,Central Processing Unit\n",
+         csv(HeaderRow::Always),
+         "CPU,Central Processing Unit\n",
+         {}},
+        {"swapped columns, with a byte-order mark before the header",
+         "\xEF\xBB\xBF"
+         "Definition\tTerm\nNetwork Time Protocol\tNTP\n",
+         tsv(HeaderRow::Detect, true),
+         "NTP,Network Time Protocol\n",
+         {}},
+        {"quotes in a tab-separated export, around a tab and a line feed",
+         "\"DNS\"\t\"Domain\tName\nSystem\"\n",
+         tsv(),
+         "DNS,Domain\tName System\n",
+         {{1, false, "line break in the full name"}}},
+        {"rows that make no question, numbered as a spreadsheet numbers them",
+         "term,definition\n"                        // 1: header
+         "\"A,B\",Alpha Bravo\n"                    // 2: a comma in the acronym
+         "\n"                                       // 3: blank, passed over without a word
+         "  ,No Acronym\r\n"                        // 4
+         "DNS,   \r\n"                              // 5
+         ",,\n"                                     // 6: no text at all, passed over without a word
+         "Lonely\n"                                 // 7: one field
+         "\"MTU\",\"Maximum\nTransmission Unit\"\n" // 8: one row, over two lines
+         "mtu,Again\n"                              // 9: the same acronym in another case
+         "OK,Still Read\n",                         // 10
+         csv(),
+         "MTU,Maximum Transmission Unit\nOK,Still Read\n",
+         {{2, true, "\"A,B\" holds a comma"},
+          {4, true, "acronym is empty"},
+          {5, true, "full name is empty"},
+          {7, true, "only one field"},
+          {8, false, "line break in the full name"},
+          {9, true, "is on row 8 already"}}},
+        {"nothing but a header and blank rows", "Term\tDefinition\r\n\r\n\t\r\n", tsv(), "", {}},
+    };
+    for (const ImportCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportResult result = importExport(c.exportBytes, c.options);
+        EXPECT_EQ(result.list, c.list);
+        ASSERT_EQ(result.notes.size(), c.notes.size());
+        std::size_t leftOut = 0;
+        for (std::size_t i = 0; i < c.notes.size(); ++i) {
+            EXPECT_EQ(result.notes[i].rowNumber, c.notes[i].rowNumber) << result.notes[i].message;
+            EXPECT_EQ(result.notes[i].leftOut, c.notes[i].leftOut) << result.notes[i].message;
+            EXPECT_NE(result.notes[i].message.find(c.notes[i].says), std::string::npos)
+                << result.notes[i].message;
+            leftOut += c.notes[i].leftOut ? 1u : 0u;
+        }
+        EXPECT_EQ(result.leftOut, leftOut);
+        // The game reads back exactly the questions imported, one a line, none lost or merged.
+        const AcronymTable table = parseAcronyms(result.list);
+        EXPECT_EQ(table.size(), result.questions);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(result.list.begin(), result.list.end(), '\n')),
+                  result.questions);
+    }
+}
+
+TEST(ListImport, TellsTabSeparatedFromCommaSeparatedByNameThenFirstLine)
+{
+    const struct {
+        const char* fileName;
+        const char* bytes;
+        ExportFormat expected;
+    } cases[] = {
+        {"cards.tsv", "a,b\n", ExportFormat::Tsv},        {"CARDS.TAB", "a,b\n", ExportFormat::Tsv},
+        {"sheet.CSV", "a\tb\n", ExportFormat::Csv},       {"export.txt", "a\tb\nc,d\n", ExportFormat::Tsv},
+        {"export.txt", "a,b\nc\td\n", ExportFormat::Csv}, {"export", "", ExportFormat::Csv},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fileName) + ": " + c.bytes);
+        EXPECT_EQ(guessExportFormat(c.fileName, c.bytes), c.expected);
+    }
+}
+
+TEST(ListImport, WritesOnlyLinesTheGameReadsAsQuestionsWhateverTheBytes)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        // Bytes of every value, with more of the delimiters, quotes and line ends than chance gives.
+        std::string bytes;
+        unsigned state = seed;
+        for (int i = 0; i < 4000; ++i) {
+            state = state * 1103515245u + 12345u;
+            const unsigned draw = (state >> 16) & 0xFF;
+            const char special[] = {',', '\t', '"', '\n', '\r', ' '};
+            bytes += draw < 60 ? special[draw % 6] : static_cast<char>(draw);
+        }
+        for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Tsv}) {
+            const ImportResult result = importExport(bytes, {format, HeaderRow::Detect, false});
+            const ListReport report = checkAcronymList(result.list);
+            EXPECT_EQ(report.questions, result.questions);
+            EXPECT_EQ(report.passedOver, 0u);
+        }
+    }
+}

@@ -1,0 +1,41 @@
+#include "content/text_encoding.hpp"
+#include "screens/drawing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(DisplayText, ValidUtf8IsDecodedAndAnythingElseIsLatin1)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool valid;
+        std::u32string shown;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", "Domain Name System", true, U"Domain Name System"},
+        {"UTF-8 letters",
+         "\xC3\xA9"
+         "cole \xC2\xB5s \xE2\x82\xAC \xF0\x9F\x9A\x80",
+         true, U"\u00E9cole \u00B5s \u20AC \U0001F680"},
+        {"a Latin-1 letter keeps every byte",
+         "\xE9"
+         "cole",
+         false, U"\u00E9cole"},
+        {"Windows-1252 bytes become their Latin-1 numbers", "\x80\x93\xFF", false, U"\u0080\u0093\u00FF"},
+        {"a truncated sequence", "ab\xC3", false, U"ab\u00C3"},
+        {"an overlong slash", "\xC0\xAF", false, U"\u00C0\u00AF"},
+        {"a surrogate", "\xED\xA0\x80", false, U"\u00ED\u00A0\u0080"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, U"\u00F4\u0090\u0080\u0080"},
+        {"nothing", "", true, U""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid);
+        EXPECT_EQ(decodeForDisplay(c.bytes), c.shown);
+        const sf::String drawn = toDisplayString(c.bytes);
+        EXPECT_EQ(std::u32string(drawn.begin(), drawn.end()), c.shown);
+    }
+}
