@@ -9,6 +9,7 @@ The CTest registration passes one of:
 and besides:
   STARQUILL_ASSETS          the committed run-time files and icon, which the installed ones must match
   STARQUILL_HARDENED        1 when the build carries Debian's hardening flags (STARQUILL_HARDEN)
+  STARQUILL_FORTIFIED       1 when those include fortified calls, which a debug build leaves out
 """
 
 import configparser
@@ -28,6 +29,7 @@ from screens import menu_shown, play_term_game_to_board
 PREFIX = os.environ.get("STARQUILL_INSTALL_PREFIX", "")
 DEB = os.environ.get("STARQUILL_DEB", "")
 HARDENED = os.environ.get("STARQUILL_HARDENED", "0") == "1"
+FORTIFIED = os.environ.get("STARQUILL_FORTIFIED", "0") == "1"
 
 DEBIAN_RUNTIME = ("libsfml-graphics2.5", "libsfml-window2.5", "libsfml-system2.5", "libsqlite3-0")
 FONTS = ("Fonts/gyparody hv.ttf", "Fonts/arial.ttf")
@@ -241,9 +243,13 @@ class InstalledGameTest(GameTestCase):
             self.assertIn(package, depends)
         if not shutil.which("lintian"):
             self.skipTest("lintian is not installed")
-        # Every tag, down to the pedantic ones, is either fixed or overridden with its reason.
-        checked = subprocess.run(["lintian", "-I", "--pedantic", "--fail-on", "error,warning,info,pedantic",
-                                  self.deb], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        # Every tag, down to the pedantic ones, is either fixed or overridden with its reason; but
+        # an unoptimised build has no fortified calls, which need optimising.
+        command = ["lintian", "-I", "--pedantic", "--fail-on", "error,warning,info,pedantic"]
+        if not FORTIFIED:
+            command += ["--suppress-tags", "hardening-no-fortify-functions"]
+        checked = subprocess.run(command + [self.deb], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 text=True)
         self.assertEqual(checked.returncode, 0, checked.stdout)
 
     # --- a player's runs --------------------------------------------------------------------
