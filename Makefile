@@ -6,15 +6,20 @@
 SHELL := /bin/bash
 
 # Debian packages, by name.
-BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev libcli11-dev libcsv-dev
+# dpkg-buildflags (in dpkg-dev) gives the hardened presets Debian's hardening flags.
+BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev libcli11-dev libcsv-dev \
+                  dpkg-dev
 # What the debug build with its unit tests needs, and the style check.
 CHECK_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev python3 xvfb xauth xfonts-base \
                   libgl1-mesa-dri clang-format
+# The install test checks the package as the ones below do, with hardening-check (in devscripts)
+# besides, and plays it with the fonts of the font packages it links to.
 TEST_PACKAGES  := $(CHECK_PACKAGES) xdotool x11-utils imagemagick clang libclang-rt-14-dev \
-                  dpkg-dev file lintian desktop-file-utils
+                  file lintian desktop-file-utils appstream devscripts fonts-dejavu-core fonts-liberation
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev xvfb xauth
-# dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it.
-PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian desktop-file-utils
+# dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it, and
+# appstreamcli (in appstream) its metainfo.
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian desktop-file-utils appstream
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS ?= $(shell nproc)
@@ -126,4 +131,5 @@ package: deps-package
 	cmake --build --preset release -j $(JOBS)
 	rm -f build/release/starquill_*.deb
 	cd build/release && cpack -G DEB
-	lintian --fail-on error build/release/starquill_*.deb
+	appstreamcli validate --no-net build/release/packaging/*.metainfo.xml
+	lintian -I --pedantic --fail-on error,warning,info,pedantic build/release/starquill_*.deb

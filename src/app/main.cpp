@@ -1,6 +1,7 @@
 // Starquill: the window, the one-time database set-up and the cycle
 // main menu -> game -> end-of-game screen -> main menu.
 
+#include "app/window_icon.hpp"
 #include "screens/end_of_game_screen.hpp"
 #include "screens/main_menu.hpp"
 #include "screens/play_screen.hpp"
@@ -46,5 +47,6 @@ int runGameCycle(sf::RenderWindow& window)
 int main()
 {
     sf::RenderWindow window(sf::VideoMode(800, 600, 32), "Starquill!");
+    setWindowIcon(window);
     return runGameCycle(window);
 }

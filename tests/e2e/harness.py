@@ -188,6 +188,18 @@ class Game:
         self.display.run("xdotool", "windowsize", "--sync", self.window, str(width), str(height),
                          check=False)
 
+    def icon(self):
+        """The window's _NET_WM_ICON, the picture that task bars and window switchers show, as
+        (width, height, [ARGB of each pixel]) of its first size; None when the window has none."""
+        shown = self.display.run("xprop", "-id", self.window, "-notype", "-f", "_NET_WM_ICON", "32c",
+                                 "_NET_WM_ICON", check=False).stdout
+        name, _, values = shown.partition(" = ")
+        if name.strip() != "_NET_WM_ICON" or not values.strip():
+            return None
+        numbers = [int(value) for value in values.split(",")]
+        width, height = numbers[0], numbers[1]
+        return width, height, numbers[2:2 + width * height]
+
     def screenshot(self, name):
         """Saves the window's picture as name.png among the test's artifacts and returns
         (width, height, rgb)."""

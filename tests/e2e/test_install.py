@@ -6,6 +6,10 @@ The CTest registration passes one of:
   STARQUILL_DEB             a folder holding the Debian package (or the .deb itself); it is
                             unpacked into a temporary root, away from its /usr, so the launcher
                             has to find its files from its own place
+and besides:
+  STARQUILL_ASSETS          the committed run-time files and icon, which the installed ones must match
+  STARQUILL_HARDENED        1 when the build carries Debian's hardening flags (STARQUILL_HARDEN)
+  STARQUILL_FORTIFIED       1 when those include fortified calls, which a debug build leaves out
 """
 
 import configparser
@@ -16,15 +20,27 @@ import struct
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 import harness
-from harness import GameTestCase, score_rows
+from harness import GameTestCase, read_picture, score_rows
 from screens import menu_shown, play_term_game_to_board
 
 PREFIX = os.environ.get("STARQUILL_INSTALL_PREFIX", "")
 DEB = os.environ.get("STARQUILL_DEB", "")
+HARDENED = os.environ.get("STARQUILL_HARDENED", "0") == "1"
+FORTIFIED = os.environ.get("STARQUILL_FORTIFIED", "0") == "1"
 
 DEBIAN_RUNTIME = ("libsfml-graphics2.5", "libsfml-window2.5", "libsfml-system2.5", "libsqlite3-0")
+FONTS = ("Fonts/gyparody hv.ttf", "Fonts/arial.ttf")
+FONT_LICENCES = ("gyparody hv.LICENSE.txt", "arial.LICENSE.txt")
+# Where the Debian package's files are once installed: its font links are read from there.
+DEBIAN_DATA = "/usr/share/starquill"
+# hardening-check's lines that must say yes. Its Fortify line may say "only unprotected functions
+# found" of code that calls no fortifiable function, and Debian 12's toolchain shows neither
+# stack-clash nor control-flow protection.
+HARDENING = ("Position Independent Executable", "Stack protected", "Read-only relocations",
+             "Immediate binding")
 
 
 def find_deb(path):
@@ -34,6 +50,27 @@ def find_deb(path):
             raise AssertionError(f"expected one starquill .deb in {path}, found {found}")
         return found[0]
     return path
+
+
+def depends_of(deb):
+    """The package names of the .deb's Depends, without versions or alternatives."""
+    depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], check=True,
+                             stdout=subprocess.PIPE, text=True).stdout.strip()
+    return [alternative.split()[0] for alternative in depends.split(", ")]
+
+
+def elf_programs(root):
+    """The executable ELF files below `root`."""
+    found = []
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.islink(path) or not os.access(path, os.X_OK):
+                continue
+            with open(path, "rb") as f:
+                if f.read(4) == b"\x7fELF":
+                    found.append(path)
+    return sorted(found)
 
 
 def png_size(path):
@@ -55,6 +92,10 @@ class InstalledGameTest(GameTestCase):
             subprocess.run(["dpkg-deb", "-x", cls.deb, cls.unpacked], check=True)
             cls.prefix = os.path.join(cls.unpacked, "usr")
             cls.launcher = os.path.join(cls.prefix, "games", "starquill")
+            # The package's fonts are links into its font packages' files. In place of those
+            # packages, the unpacked root gets this machine's installed fonts where dpkg would
+            # have put them beside the game.
+            os.symlink("/usr/share/fonts", os.path.join(cls.prefix, "share", "fonts"))
         elif PREFIX:
             cls.prefix = PREFIX
             cls.launcher = os.path.join(cls.prefix, "bin", "starquill")
@@ -100,7 +141,7 @@ class InstalledGameTest(GameTestCase):
             self.assertTrue(os.path.isfile(os.path.join(self.data, name)), name)
 
         share = os.path.join(self.prefix, "share")
-        entry_path = os.path.join(share, "applications", "starquill.desktop")
+        entry_path = os.path.join(share, "applications", self.metainfo().findtext("launchable"))
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
         entry.read(entry_path, encoding="utf-8")
@@ -119,25 +160,96 @@ class InstalledGameTest(GameTestCase):
             self.assertEqual(checked.returncode, 0, checked.stdout)
 
         docs = os.path.join(share, "doc", "starquill")
-        for name in ("copyright", "arial.LICENSE.txt", "gyparody hv.LICENSE.txt"):
-            self.assertTrue(os.path.isfile(os.path.join(docs, name)), name)
+        self.assertTrue(os.path.isfile(os.path.join(docs, "copyright")))
         self.assertTrue(os.path.isfile(os.path.join(share, "man", "man6", "starquill.6.gz")))
+        # A plain install carries copies of the fonts and their licences; the Debian package
+        # neither (its fonts are checked below).
+        if not self.deb:
+            for font, licence in zip(FONTS, FONT_LICENCES):
+                self.assertFalse(os.path.islink(os.path.join(self.data, font)), font)
+                self.assertTrue(os.path.isfile(os.path.join(docs, licence)), licence)
+        else:
+            self.assertEqual([name for name in FONT_LICENCES if os.path.exists(os.path.join(docs, name))], [])
+
+    def metainfo(self):
+        """The one installed AppStream metainfo file, parsed, after checking its name and id."""
+        found = glob.glob(os.path.join(self.prefix, "share", "metainfo", "*.metainfo.xml"))
+        self.assertEqual(len(found), 1, found)
+        component = ElementTree.parse(found[0]).getroot()
+        self.assertEqual(os.path.basename(found[0]), component.findtext("id") + ".metainfo.xml")
+        return component
+
+    def test_software_centres_find_the_game_by_its_metainfo(self):
+        component = self.metainfo()
+        app_id = component.findtext("id")
+        self.assertEqual(component.get("type"), "desktop-application")
+        # The desktop entry of the same id, and the installed command among those provided.
+        self.assertEqual(component.findtext("launchable"), app_id + ".desktop")
+        self.assertTrue(os.path.isfile(os.path.join(self.prefix, "share", "applications", app_id + ".desktop")))
+        self.assertIn(os.path.basename(self.launcher), [binary.text for binary in component.iter("binary")])
+        self.assertIsNotNone(component.find("content_rating[@type='oars-1.1']"))
+        self.assertTrue(component.findall("releases/release"))
+        if not shutil.which("appstreamcli"):
+            self.skipTest("appstreamcli (appstream) is not installed")
+        path = os.path.join(self.prefix, "share", "metainfo", app_id + ".metainfo.xml")
+        checked = subprocess.run(["appstreamcli", "validate", "--no-net", path],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout)
+
+    def test_the_programs_are_hardened(self):
+        if not HARDENED:
+            self.skipTest("built without STARQUILL_HARDEN")
+        if not shutil.which("hardening-check"):
+            self.skipTest("hardening-check (devscripts) is not installed")
+        programs = elf_programs(self.prefix)
+        self.assertIn(os.path.join(self.prefix, "libexec", "starquill", "starquill"), programs)
+        for program in programs:
+            report = subprocess.run(["hardening-check", program], stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True).stdout
+            lines = dict(line.strip().split(": ", 1) for line in report.splitlines()[1:] if ": " in line)
+            for check in HARDENING:
+                with self.subTest(program=os.path.relpath(program, self.prefix), check=check):
+                    self.assertTrue(lines.get(check, "").startswith("yes"), report)
+
+    def test_the_package_links_its_fonts_to_debians_font_packages(self):
+        if not self.deb:
+            self.skipTest("checks the Debian package")
+        depends = depends_of(self.deb)
+        for font in FONTS:
+            with self.subTest(font=font):
+                link = os.path.join(self.data, font)
+                target = os.readlink(link)
+                # Relative, as Debian wants links within /usr, and to the file of a package
+                # that the game depends on, which is the very face the game is made with.
+                self.assertFalse(os.path.isabs(target), target)
+                installed = os.path.normpath(os.path.join(DEBIAN_DATA, os.path.dirname(font), target))
+                owner = subprocess.run(["dpkg-query", "-S", installed], stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT, text=True)
+                self.assertEqual(owner.returncode, 0, owner.stdout)
+                self.assertIn(owner.stdout.split(":")[0], depends)
+                with open(installed, "rb") as debian, open(os.path.join(harness.ASSETS, font), "rb") as committed:
+                    self.assertEqual(debian.read(), committed.read(), installed)
 
     def test_the_package_names_debians_runtime_libraries_and_passes_lintian(self):
         if not self.deb:
             self.skipTest("checks the Debian package")
-        fields = subprocess.run(["dpkg-deb", "-f", self.deb, "Package", "Section", "Depends"],
+        fields = subprocess.run(["dpkg-deb", "-f", self.deb, "Package", "Section"],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout
         control = dict(line.split(": ", 1) for line in fields.splitlines())
         self.assertEqual(control["Package"], "starquill")
         self.assertEqual(control["Section"], "games")
-        depends = [alternative.split()[0] for alternative in control["Depends"].split(", ")]
+        depends = depends_of(self.deb)
         for package in DEBIAN_RUNTIME:
             self.assertIn(package, depends)
         if not shutil.which("lintian"):
             self.skipTest("lintian is not installed")
-        checked = subprocess.run(["lintian", "--fail-on", "error", self.deb],
-                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        # Every tag, down to the pedantic ones, is either fixed or overridden with its reason; but
+        # an unoptimised build has no fortified calls, which need optimising.
+        command = ["lintian", "-I", "--pedantic", "--fail-on", "error,warning,info,pedantic"]
+        if not FORTIFIED:
+            command += ["--suppress-tags", "hardening-no-fortify-functions"]
+        checked = subprocess.run(command + [self.deb], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 text=True)
         self.assertEqual(checked.returncode, 0, checked.stdout)
 
     # --- a player's runs --------------------------------------------------------------------
@@ -163,6 +275,22 @@ class InstalledGameTest(GameTestCase):
         again.type("q")
         self.assertEnds(again, 0)
         self.assertEqual(score_rows(player), [("Iris", -1200)])
+
+    def test_the_window_shows_the_games_icon(self):
+        game = self.start_launcher()
+        # The window is shown as soon as it is made, and given its icon right after: by the time
+        # the menu is drawn, it has it.
+        game.wait_picture("installed-menu-icon", menu_shown)
+        icon = game.icon()
+        self.assertIsNotNone(icon, "the window has no _NET_WM_ICON")
+        width, height, argb = icon
+        committed_width, committed_height, rgb = read_picture(os.path.join(harness.ASSETS, "starquill.png"))
+        self.assertEqual((width, height), (committed_width, committed_height))
+        shown = bytes(channel for pixel in argb for channel in ((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255))
+        self.assertTrue(shown == rgb, "the window's icon is not the committed picture")
+        game.type("q")
+        self.assertEnds(game, 0)
+        self.assertEqual(game.program_errors(), [])
 
     def test_the_players_own_files_are_kept_and_stale_links_renewed(self):
         data_home = os.path.join(self.tmp, "data-home")

@@ -1,0 +1,18 @@
+#include "app/window_icon.hpp"
+
+#include <SFML/Graphics/Image.hpp>
+
+#include <cstddef>
+
+// The committed icon's bytes, written into a generated source at build time.
+extern const unsigned char starquillIconPng[];
+extern const std::size_t starquillIconPng_size;
+
+void setWindowIcon(sf::Window& window)
+{
+    sf::Image icon;
+    if (!icon.loadFromMemory(starquillIconPng, starquillIconPng_size))
+        return;
+    const sf::Vector2u size = icon.getSize();
+    window.setIcon(size.x, size.y, icon.getPixelsPtr());
+}
