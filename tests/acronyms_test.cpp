@@ -21,7 +21,8 @@ namespace {
 // Each test gets its own working directory for its question files, removed afterwards.
 class AcronymLoader : public ::testing::Test {
 protected:
-    std::string writeFile(const std::string& name, const std::string& bytes) const {
+    std::string writeFile(const std::string& name, const std::string& bytes) const
+    {
         const fs::path path = directory.path() / name;
         std::ofstream out(path, std::ios::binary);
         out << bytes;
@@ -37,27 +38,31 @@ struct FormatCase {
     AcronymTable expected;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(AcronymLoader, ReadsTheQuestionFormat) {
+TEST_F(AcronymLoader, ReadsTheQuestionFormat)
+{
     const std::string bom = "\xEF\xBB\xBF";
     const std::vector<FormatCase> cases = {
         {"spaces around both fields go, a lower-case acronym is upper-cased",
-         "  cpu  ,   Central Processing Unit  \n", {{"CPU", "Central Processing Unit"}}},
+         "  cpu  ,   Central Processing Unit  \n",
+         {{"CPU", "Central Processing Unit"}}},
         {"the full name keeps its letter case",
-         "Ram,random ACCESS memory\n", {{"RAM", "random ACCESS memory"}}},
+         "Ram,random ACCESS memory\n",
+         {{"RAM", "random ACCESS memory"}}},
         {"only a to z are upper-cased; digits and other bytes stay",
          "p2p,Peer to Peer\ncaf\xC3\xA9,Caf\xC3\xA9 Internet\n",
          {{"P2P", "Peer to Peer"}, {"CAF\xC3\xA9", "Caf\xC3\xA9 Internet"}}},
         {"tabs are not trimmed",
-         "\tGPU ,\tGraphics Processing Unit\t\n", {{"\tGPU", "\tGraphics Processing Unit\t"}}},
+         "\tGPU ,\tGraphics Processing Unit\t\n",
+         {{"\tGPU", "\tGraphics Processing Unit\t"}}},
         {"a second comma belongs to the full name",
-         "CSV,Comma, Separated, Values,\n", {{"CSV", "Comma, Separated, Values,"}}},
+         "CSV,Comma, Separated, Values,\n",
+         {{"CSV", "Comma, Separated, Values,"}}},
         {"CRLF line ends leave no carriage return behind",
          "RAM,Random Access Memory\r\nROM , Read Only Memory \r\n",
          {{"RAM", "Random Access Memory"}, {"ROM", "Read Only Memory"}}},
-        {"a carriage return inside a line is kept",
-         "A\rB,C\rD\r\n", {{"A\rB", "C\rD"}}},
+        {"a carriage return inside a line is kept", "A\rB,C\rD\r\n", {{"A\rB", "C\rD"}}},
         {"the later line wins, whatever the acronym's case and spaces",
          "Ssd,Old Name\n ssd ,Solid State Drive\nUSB,Universal Serial Bus\n",
          {{"SSD", "Solid State Drive"}, {"USB", "Universal Serial Bus"}}},
@@ -65,20 +70,23 @@ TEST_F(AcronymLoader, ReadsTheQuestionFormat) {
          "\n\nno comma here\n   \nUSB,Universal Serial Bus\n\r\n\n",
          {{"USB", "Universal Serial Bus"}}},
         {"a line ending right after its comma is passed over",
-         "HDD,\nSSD,Solid State Drive\nDNS,\r\n", {{"SSD", "Solid State Drive"}}},
+         "HDD,\nSSD,Solid State Drive\nDNS,\r\n",
+         {{"SSD", "Solid State Drive"}}},
         {"a line with no acronym before its comma is passed over",
-         ",Orphan Name\n   ,Another Orphan\nIP,Internet Protocol\n", {{"IP", "Internet Protocol"}}},
+         ",Orphan Name\n   ,Another Orphan\nIP,Internet Protocol\n",
+         {{"IP", "Internet Protocol"}}},
         {"a full name of only spaces is passed over",
-         "HDD,     \nTCP,   \r\nIP,Internet Protocol\n", {{"IP", "Internet Protocol"}}},
+         "HDD,     \nTCP,   \r\nIP,Internet Protocol\n",
+         {{"IP", "Internet Protocol"}}},
         {"a byte-order mark at the very start is skipped",
-         bom + "CPU,Central Processing Unit\r\n", {{"CPU", "Central Processing Unit"}}},
+         bom + "CPU,Central Processing Unit\r\n",
+         {{"CPU", "Central Processing Unit"}}},
         {"a byte-order mark further on is part of the line",
-         "A,B\n" + bom + "C,D\n", {{"A", "B"}, {bom + "C", "D"}}},
+         "A,B\n" + bom + "C,D\n",
+         {{"A", "B"}, {bom + "C", "D"}}},
         {"a file holding only a byte-order mark has no entry", bom, {}},
-        {"a last line without a line feed is read",
-         "A,Alpha\nB,Bravo", {{"A", "Alpha"}, {"B", "Bravo"}}},
-        {"a last line ending in a carriage return alone loses it",
-         "A,Alpha\r", {{"A", "Alpha"}}},
+        {"a last line without a line feed is read", "A,Alpha\nB,Bravo", {{"A", "Alpha"}, {"B", "Bravo"}}},
+        {"a last line ending in a carriage return alone loses it", "A,Alpha\r", {{"A", "Alpha"}}},
         {"an empty file has no entry", "", {}},
     };
 
@@ -96,7 +104,8 @@ TEST_F(AcronymLoader, ReadsTheQuestionFormat) {
     }
 }
 
-TEST_F(AcronymLoader, MissingFileIsReportedAndGivesAnEmptyTable) {
+TEST_F(AcronymLoader, MissingFileIsReportedAndGivesAnEmptyTable)
+{
     const std::string path = (directory.path() / "acronyms.txt").string();
 
     CapturedStreams streams;
@@ -106,7 +115,8 @@ TEST_F(AcronymLoader, MissingFileIsReportedAndGivesAnEmptyTable) {
     EXPECT_EQ(streams.err(), "Error: Unable to open file: " + path + "\n");
 }
 
-TEST(AcronymPick, OneEntryTableAlwaysGivesThatEntry) {
+TEST(AcronymPick, OneEntryTableAlwaysGivesThatEntry)
+{
     const AcronymTable table = {{"CPU", "Central Processing Unit"}};
     std::srand(7);
     for (int i = 0; i < 100; ++i) {
@@ -114,7 +124,8 @@ TEST(AcronymPick, OneEntryTableAlwaysGivesThatEntry) {
     }
 }
 
-TEST(AcronymPick, DrawsOnceAndStepsFromTheFirstEntry) {
+TEST(AcronymPick, DrawsOnceAndStepsFromTheFirstEntry)
+{
     const AcronymTable table = {{"A", "1"}, {"B", "2"}, {"C", "3"}, {"D", "4"},
                                 {"E", "5"}, {"F", "6"}, {"G", "7"}};
     for (unsigned int seed = 1; seed <= 50; ++seed) {
@@ -126,13 +137,15 @@ TEST(AcronymPick, DrawsOnceAndStepsFromTheFirstEntry) {
         const AcronymEntry& picked = pickRandomEntry(table);
 
         // The entry itself, not a copy: the play screen keeps referring to it.
-        const auto expected = std::next(table.begin(), static_cast<AcronymTable::difference_type>(draw % table.size()));
+        const auto expected =
+            std::next(table.begin(), static_cast<AcronymTable::difference_type>(draw % table.size()));
         EXPECT_EQ(&picked, &*expected) << "seed " << seed;
         EXPECT_EQ(std::rand(), drawAfter) << "one pick takes exactly one number, seed " << seed;
     }
 }
 
-TEST(AcronymPick, EveryEntryIsReachable) {
+TEST(AcronymPick, EveryEntryIsReachable)
+{
     AcronymTable table;
     for (char letter = 'A'; letter <= 'M'; ++letter) {
         table.emplace(std::string(1, letter), "Name");
@@ -146,7 +159,8 @@ TEST(AcronymPick, EveryEntryIsReachable) {
 }
 
 // The question list the game ships with: every line must become a question a player can answer.
-TEST(ShippedAcronymList, EveryLineIsAQuestion) {
+TEST(ShippedAcronymList, EveryLineIsAQuestion)
+{
     const std::string path = std::string(STARQUILL_ASSETS_DIR) + "/acronyms.txt";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;

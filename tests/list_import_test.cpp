@@ -40,7 +40,8 @@ TEST(ListImport, TurnsExportsIntoListsAndSaysWhichRowsItLeftOut)
 {
     const std::vector<ImportCase> cases = {
         {"a flash-card app's tab-separated export: header, CRLF, a comma in a full name, a tags column",
-         "Term\tDefinition\tTags\r\nNTP\tNetwork Time Protocol\tnet\r\nCSV\tComma, Separated, Values\tformats\r\n",
+         "Term\tDefinition\tTags\r\nNTP\tNetwork Time Protocol\tnet\r\nCSV\tComma, Separated, "
+         "Values\tformats\r\n",
          tsv(),
          "NTP,Network Time Protocol\nCSV,Comma, Separated, Values\n",
          {{2, false, "fields after the second"}}},
