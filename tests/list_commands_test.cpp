@@ -54,6 +54,15 @@ protected:
 
 const std::string twoQuestions = "DNS,Domain Name System\nIP,Internet Protocol\n";
 
+// 4 KiB of bytes of every value, in no order a list or an export would have.
+std::string scrambledBytes()
+{
+    std::string bytes;
+    for (unsigned i = 0; i < 4096; ++i)
+        bytes += static_cast<char>((i * 2654435761u) >> 24);
+    return bytes;
+}
+
 } // namespace
 
 TEST(PlayerList, IsWhereTheLauncherPutsIt)
@@ -76,9 +85,7 @@ TEST(PlayerList, IsWhereTheLauncherPutsIt)
 
 TEST_F(ListCommands, CheckTellsFindingsAndFilesItCannotReadByItsExitStatus)
 {
-    std::string randomBytes;
-    for (unsigned i = 0; i < 4096; ++i)
-        randomBytes += static_cast<char>((i * 2654435761u) >> 24);
+    const std::string randomBytes = scrambledBytes();
     write("clean.txt", twoQuestions);
     write("findings.txt", "DNS,Domain Name System\nno comma here\n");
     write("empty.txt", "");
@@ -176,9 +183,7 @@ TEST_F(ListCommands, ImportReportsRowsLeftOutAndWritesNothingWithoutAQuestion)
 
 TEST_F(ListCommands, ImportOfFilesThatAreNoExportWritesNothingAndSaysSo)
 {
-    std::string randomBytes;
-    for (unsigned i = 0; i < 4096; ++i)
-        randomBytes += static_cast<char>((i * 2654435761u) >> 24);
+    const std::string randomBytes = scrambledBytes();
     write("random.bin", randomBytes);
     write("empty.csv", "");
     write("one-long-line.csv", std::string(1 << 20, 'x'));
