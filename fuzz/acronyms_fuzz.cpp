@@ -4,11 +4,14 @@
 
 #include "content/acronyms.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,9 +33,8 @@ void checkEntries(const AcronymTable& table)
             broken("key empty or padded with spaces", key);
         if (paddedOrBlank(name))
             broken("full name empty or padded with spaces", key);
-        if (key.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) {
+        if (std::any_of(key.begin(), key.end(), [](char byte) { return byte >= 'a' && byte <= 'z'; }))
             broken("key not upper-cased", key);
-        }
         if (key.find(',') != std::string::npos)
             broken("key holds a comma", key);
         if (key.find('\n') != std::string::npos)
@@ -53,6 +55,7 @@ void checkEntries(const AcronymTable& table)
 std::string withCrlfLineEnds(const std::string& bytes)
 {
     std::string result;
+    result.reserve(2 * bytes.size());
     std::string::size_type start = 0;
     while (start < bytes.size()) {
         const std::string::size_type lineFeed = bytes.find('\n', start);
@@ -70,6 +73,37 @@ std::string withCrlfLineEnds(const std::string& bytes)
     return result;
 }
 
+// What the parser makes of each line that is not empty, in order: a question's two fields, or the
+// reason it is passed over. The table is built from this alone, so two inputs that read alike here
+// give the same table.
+struct ReadLine {
+    std::size_t lineNumber;
+    bool question;
+    PassedOver reason;
+    std::string_view acronym;
+    std::string_view fullName;
+
+    bool operator==(const ReadLine& other) const
+    {
+        return lineNumber == other.lineNumber && question == other.question && reason == other.reason &&
+            acronym == other.acronym && fullName == other.fullName;
+    }
+};
+
+std::vector<ReadLine> linesRead(std::string_view bytes)
+{
+    std::vector<ReadLine> lines;
+    readAcronymList(
+        bytes,
+        [&lines](std::size_t number, std::string_view acronym, std::string_view fullName, std::string_view) {
+            lines.push_back({number, true, PassedOver::NoComma, acronym, fullName});
+        },
+        [&lines](std::size_t number, PassedOver reason, std::string_view) {
+            lines.push_back({number, false, reason, {}, {}});
+        });
+    return lines;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -79,14 +113,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AcronymTable table = parseAcronyms(bytes);
     checkEntries(table);
 
+    // The two variants below are compared line by line as the parser reads them, which is stricter
+    // than comparing their tables and spares building two more.
+    const std::vector<ReadLine> lines = linesRead(bytes);
     // A name may rightly end in a carriage return that was text (one followed by spaces, say), so
     // rather than forbid it, check that a CRLF line end reads exactly like a plain line feed.
-    if (parseAcronyms(withCrlfLineEnds(bytes)) != table) {
+    if (linesRead(withCrlfLineEnds(bytes)) != lines) {
         broken("CRLF line ends read differently from LF line ends", {});
     }
     // Whether the last line has its line feed or not, the questions are the same. When the input
     // already ends in one, the extra line feed adds an empty line, which must add nothing.
-    if (parseAcronyms(bytes + "\n") != table) {
+    if (linesRead(bytes + "\n") != lines) {
         broken("a final line feed changes the table", {});
     }
 

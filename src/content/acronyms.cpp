@@ -8,11 +8,13 @@
 
 std::string_view trim(std::string_view text)
 {
-    const std::string_view::size_type first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const std::string_view::size_type last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    const char* first = text.data();
+    const char* end = first + text.size();
+    while (first != end && *first == ' ')
+        ++first;
+    while (end != first && end[-1] == ' ')
+        --end;
+    return std::string_view(first, static_cast<std::size_t>(end - first));
 }
 
 AcronymTable parseAcronyms(std::string_view bytes)

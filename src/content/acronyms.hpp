@@ -36,12 +36,15 @@ void readAcronymList(std::string_view bytes, OnQuestion&& onQuestion, OnPassedOv
 {
     if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
         bytes.remove_prefix(byteOrderMark.size());
+    // Views are cut by position, without substr's range checks: every position used here was
+    // found inside the view it cuts.
     std::size_t lineNumber = 0;
     while (!bytes.empty()) {
         ++lineNumber;
-        const std::size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        const std::size_t lineFeed = bytes.find('\n');
+        const std::size_t lineEnd = lineFeed == std::string_view::npos ? bytes.size() : lineFeed;
+        std::string_view line(bytes.data(), lineEnd);
+        bytes.remove_prefix(lineFeed == std::string_view::npos ? lineEnd : lineEnd + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.empty())
@@ -56,8 +59,9 @@ void readAcronymList(std::string_view bytes, OnQuestion&& onQuestion, OnPassedOv
             onPassedOver(lineNumber, PassedOver::NothingAfterComma, line);
             continue;
         }
-        const std::string_view acronym = trim(line.substr(0, comma));
-        const std::string_view fullName = trim(line.substr(comma + 1));
+        const std::string_view acronym = trim(std::string_view(line.data(), comma));
+        const std::string_view fullName =
+            trim(std::string_view(line.data() + comma + 1, line.size() - comma - 1));
         if (acronym.empty())
             onPassedOver(lineNumber, PassedOver::EmptyAcronym, line);
         else if (fullName.empty())
