@@ -104,6 +104,28 @@ TEST_F(AcronymLoader, ReadsTheQuestionFormat)
     }
 }
 
+TEST_F(AcronymLoader, ALongFileReadsAsItsBytesParse)
+{
+    // The file is read in pieces: lines that straddle them must join, and only the file's first
+    // byte-order mark is skipped, not one that starts a line where a piece happens to begin.
+    const std::string bom = "\xEF\xBB\xBF";
+    std::string bytes = bom;
+    for (int i = 0; bytes.size() < 65536 - 40; ++i)
+        bytes += "a" + std::to_string(i) + " , Name number " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    bytes += std::string(65535 - bytes.size(), 'x') + "\n"; // a line passed over, up to the piece's end
+    bytes += bom + "B,After the piece's end\n";
+    for (int i = 0; bytes.size() < 300'000; ++i)
+        bytes += "c" + std::to_string(i) + "," + std::string(static_cast<std::size_t>(i % 5000), 'w') + "\n";
+    bytes += "LAST,No final line feed";
+
+    const AcronymTable table = loadAcronyms(writeFile("long.txt", bytes));
+
+    EXPECT_EQ(table, parseAcronyms(bytes));
+    EXPECT_EQ(table.count("A0"), 1u);
+    EXPECT_EQ(table.count(bom + "B"), 1u);
+    EXPECT_EQ(table.count("LAST"), 1u);
+}
+
 TEST_F(AcronymLoader, MissingFileIsReportedAndGivesAnEmptyTable)
 {
     const std::string path = (directory.path() / "acronyms.txt").string();

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 // The question table: upper-cased, trimmed acronym -> trimmed full name, both kept as raw bytes.
 using AcronymTable = std::unordered_map<std::string, std::string>;
@@ -24,23 +25,28 @@ enum class PassedOver {
 // `text` without the spaces (byte 32 only) at its start and end.
 std::string_view trim(std::string_view text);
 
-// Reads a question list held in `bytes`, line by line in the file's order. Lines end at a line
-// feed; a carriage return before it (or at the very end) belongs to the line end, and a
-// byte-order mark at the start of the first line is skipped. Line numbers count from 1.
+// Drops a byte-order mark from the start of `bytes`, the start of a list.
+inline void skipByteOrderMark(std::string_view& bytes)
+{
+    if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
+        bytes.remove_prefix(byteOrderMark.size());
+}
+
+// Reads lines of a question list held in `bytes`, in the file's order, the first of them numbered
+// `firstLineNumber`. Lines end at a line feed; a carriage return before it (or at the very end)
+// belongs to the line end.
 //   onQuestion(lineNumber, acronym, fullName, line): a question line, both fields trimmed of
 //     spaces and never empty; the acronym is not yet upper-cased.
 //   onPassedOver(lineNumber, reason, line): any other line that is not empty, as it stands.
 // Empty lines call neither.
 template <typename OnQuestion, typename OnPassedOver>
-void readAcronymList(std::string_view bytes, OnQuestion&& onQuestion, OnPassedOver&& onPassedOver)
+void readAcronymLines(std::string_view bytes, std::size_t firstLineNumber, OnQuestion&& onQuestion,
+                      OnPassedOver&& onPassedOver)
 {
-    if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
-        bytes.remove_prefix(byteOrderMark.size());
     // Views are cut by position, without substr's range checks: every position used here was
     // found inside the view it cuts.
-    std::size_t lineNumber = 0;
-    while (!bytes.empty()) {
-        ++lineNumber;
+    std::size_t lineNumber = firstLineNumber;
+    for (; !bytes.empty(); ++lineNumber) {
         const std::size_t lineFeed = bytes.find('\n');
         const std::size_t lineEnd = lineFeed == std::string_view::npos ? bytes.size() : lineFeed;
         std::string_view line(bytes.data(), lineEnd);
@@ -71,11 +77,21 @@ void readAcronymList(std::string_view bytes, OnQuestion&& onQuestion, OnPassedOv
     }
 }
 
+// Reads a whole question list held in `bytes`, as readAcronymLines does from line 1, after
+// skipping a byte-order mark at its very start.
+template <typename OnQuestion, typename OnPassedOver>
+void readAcronymList(std::string_view bytes, OnQuestion&& onQuestion, OnPassedOver&& onPassedOver)
+{
+    skipByteOrderMark(bytes);
+    readAcronymLines(bytes, 1, std::forward<OnQuestion>(onQuestion),
+                     std::forward<OnPassedOver>(onPassedOver));
+}
+
 // The table of the list in `bytes`: every question line, its acronym upper-cased; a later line
 // with the same acronym replaces the earlier one. Lines that are no question are passed over.
 AcronymTable parseAcronyms(std::string_view bytes);
 
-// The table of the list in the file at `path`, read whole and parsed as parseAcronyms does.
+// The table of the list in the file at `path`, the same as parseAcronyms gives for its bytes.
 // A file that cannot be opened gives one line on standard error and an empty table.
 AcronymTable loadAcronyms(const std::string& path);
 
