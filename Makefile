@@ -19,7 +19,7 @@ TEST_PACKAGES  := $(CHECK_PACKAGES) xdotool x11-utils imagemagick clang libclang
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev xvfb xauth
 # dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it, and
 # appstreamcli (in appstream) its metainfo.
-PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev file lintian desktop-file-utils appstream
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) file lintian desktop-file-utils appstream
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS ?= $(shell nproc)

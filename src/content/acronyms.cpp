@@ -63,7 +63,7 @@ AcronymTable loadAcronyms(const std::string& path)
         if (atStart)
             skipByteOrderMark(lines);
         atStart = false;
-        readAcronymLines(lines, 1, add, add);
+        readAcronymLines(lines, add, add);
     };
     char chunk[1 << 16];
     while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {

@@ -25,28 +25,30 @@ enum class PassedOver {
 // `text` without the spaces (byte 32 only) at its start and end.
 std::string_view trim(std::string_view text);
 
+inline bool startsWithByteOrderMark(std::string_view bytes)
+{
+    return bytes.substr(0, byteOrderMark.size()) == byteOrderMark;
+}
+
 // Drops a byte-order mark from the start of `bytes`, the start of a list.
 inline void skipByteOrderMark(std::string_view& bytes)
 {
-    if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
+    if (startsWithByteOrderMark(bytes))
         bytes.remove_prefix(byteOrderMark.size());
 }
 
-// Reads lines of a question list held in `bytes`, in the file's order, the first of them numbered
-// `firstLineNumber`. Lines end at a line feed; a carriage return before it (or at the very end)
-// belongs to the line end.
+// Reads lines of a question list held in `bytes`, in the file's order, numbered from 1. Lines end
+// at a line feed; a carriage return before it (or at the very end) belongs to the line end.
 //   onQuestion(lineNumber, acronym, fullName, line): a question line, both fields trimmed of
 //     spaces and never empty; the acronym is not yet upper-cased.
 //   onPassedOver(lineNumber, reason, line): any other line that is not empty, as it stands.
 // Empty lines call neither.
 template <typename OnQuestion, typename OnPassedOver>
-void readAcronymLines(std::string_view bytes, std::size_t firstLineNumber, OnQuestion&& onQuestion,
-                      OnPassedOver&& onPassedOver)
+void readAcronymLines(std::string_view bytes, OnQuestion&& onQuestion, OnPassedOver&& onPassedOver)
 {
     // Views are cut by position, without substr's range checks: every position used here was
     // found inside the view it cuts.
-    std::size_t lineNumber = firstLineNumber;
-    for (; !bytes.empty(); ++lineNumber) {
+    for (std::size_t lineNumber = 1; !bytes.empty(); ++lineNumber) {
         const std::size_t lineFeed = bytes.find('\n');
         const std::size_t lineEnd = lineFeed == std::string_view::npos ? bytes.size() : lineFeed;
         std::string_view line(bytes.data(), lineEnd);
@@ -77,14 +79,13 @@ void readAcronymLines(std::string_view bytes, std::size_t firstLineNumber, OnQue
     }
 }
 
-// Reads a whole question list held in `bytes`, as readAcronymLines does from line 1, after
-// skipping a byte-order mark at its very start.
+// Reads a whole question list held in `bytes`, as readAcronymLines does, after skipping a
+// byte-order mark at its very start.
 template <typename OnQuestion, typename OnPassedOver>
 void readAcronymList(std::string_view bytes, OnQuestion&& onQuestion, OnPassedOver&& onPassedOver)
 {
     skipByteOrderMark(bytes);
-    readAcronymLines(bytes, 1, std::forward<OnQuestion>(onQuestion),
-                     std::forward<OnPassedOver>(onPassedOver));
+    readAcronymLines(bytes, std::forward<OnQuestion>(onQuestion), std::forward<OnPassedOver>(onPassedOver));
 }
 
 // The table of the list in `bytes`: every question line, its acronym upper-cased; a later line

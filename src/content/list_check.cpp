@@ -113,7 +113,7 @@ struct KeptQuestion {
 ListReport checkAcronymList(std::string_view bytes)
 {
     ListReport report;
-    if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark) {
+    if (startsWithByteOrderMark(bytes)) {
         report.findings.push_back(
             {1, FindingKind::ByteOrderMark, "starts with a byte-order mark, which the game skips (allowed)"});
     }

@@ -193,8 +193,7 @@ bool isColumnName(std::string_view field)
 
 ImportResult importExport(std::string_view bytes, const ImportOptions& options)
 {
-    if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark)
-        bytes.remove_prefix(byteOrderMark.size());
+    skipByteOrderMark(bytes);
 
     csv_parser parser{};
     if (csv_init(&parser, CSV_REPALL_NL) != 0)

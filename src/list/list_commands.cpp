@@ -138,11 +138,23 @@ std::ostream& fail(std::ostream& err)
     return err << programName << ": ";
 }
 
-void printReport(const std::string& fileName, const ListReport& report, std::ostream& out)
+// Reads the file a command was given, whole, or says on `err` why it cannot.
+bool readInput(const std::string& file, std::string& bytes, std::ostream& err)
 {
+    const Failure failure = readWholeFile(file, bytes);
+    if (!failure.empty())
+        fail(err) << "cannot read " << file << ": " << failure << '\n';
+    return failure.empty();
+}
+
+// Checks the list in `bytes` and writes its findings, then its summary, to `out`.
+ListReport checkAndReport(const std::string& fileName, std::string_view bytes, std::ostream& out)
+{
+    ListReport report = checkAcronymList(bytes);
     for (const Finding& finding : report.findings)
         out << formatFinding(fileName, finding) << '\n';
     out << formatSummary(report) << '\n';
+    return report;
 }
 
 // Also true for a link that leads nowhere: a name taken all the same.
@@ -183,13 +195,9 @@ int checkList(const std::string& file, const PlayerEnvironment& environment, std
     }
 
     std::string bytes;
-    if (const Failure failure = readWholeFile(fileName, bytes); !failure.empty()) {
-        fail(err) << "cannot read " << fileName << ": " << failure << '\n';
+    if (!readInput(fileName, bytes, err))
         return 2;
-    }
-    const ListReport report = checkAcronymList(bytes);
-    printReport(fileName, report, out);
-    return hasProblems(report) ? 1 : 0;
+    return hasProblems(checkAndReport(fileName, bytes, out)) ? 1 : 0;
 }
 
 int importList(const ImportRequest& request, std::ostream& out, std::ostream& err)
@@ -199,10 +207,8 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
         return 2;
     }
     std::string bytes;
-    if (const Failure failure = readWholeFile(request.file, bytes); !failure.empty()) {
-        fail(err) << "cannot read " << request.file << ": " << failure << '\n';
+    if (!readInput(request.file, bytes, err))
         return 2;
-    }
 
     ImportOptions options;
     options.format = guessExportFormat(request.file, bytes);
@@ -241,13 +247,9 @@ int useList(const std::string& file, const PlayerEnvironment& environment, std::
             std::ostream& err)
 {
     std::string bytes;
-    if (const Failure failure = readWholeFile(file, bytes); !failure.empty()) {
-        fail(err) << "cannot read " << file << ": " << failure << '\n';
+    if (!readInput(file, bytes, err))
         return 2;
-    }
-    const ListReport report = checkAcronymList(bytes);
-    printReport(file, report, out);
-    if (report.questions == 0) {
+    if (checkAndReport(file, bytes, out).questions == 0) {
         fail(err) << file << " holds no question, so the game's list stays as it is\n";
         return 1;
     }
