@@ -12,6 +12,9 @@ BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp
 # What the debug build with its unit tests needs, and the style check.
 CHECK_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev python3 xvfb xauth xfonts-base \
                   libgl1-mesa-dri clang-format
+# The decks' generator reads Debian's reference data, which its test reads too.
+DECK_PACKAGES  := python3 dpkg iso-codes bodr
+CHECK_PACKAGES += $(DECK_PACKAGES)
 # The install test checks the package as the ones below do, with hardening-check (in devscripts)
 # besides, and plays it with the fonts of the font packages it links to.
 TEST_PACKAGES  := $(CHECK_PACKAGES) xdotool x11-utils imagemagick clang libclang-rt-14-dev \
@@ -24,7 +27,7 @@ PACKAGE_PACKAGES := $(BUILD_PACKAGES) file lintian desktop-file-utils appstream
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test check format art deps-build deps-check deps-test deps-bench deps-package
+.PHONY: run test check format art decks deps-decks deps-build deps-check deps-test deps-bench deps-package
 
 # Installs only the packages that are not there yet; apt's lists are refreshed once, when needed.
 define install_missing
@@ -35,6 +38,9 @@ define install_missing
 	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 endef
+
+deps-decks:
+	$(call install_missing,$(DECK_PACKAGES))
 
 deps-build:
 	$(call install_missing,$(BUILD_PACKAGES))
@@ -95,6 +101,12 @@ art: deps-check
 	cmake --preset debug
 	cmake --build --preset debug --target starquill-art -j $(JOBS)
 	cd assets && ../build/debug/tools/starquill-art
+
+# Regenerates the decks in assets/decks from the installed iso-codes and bodr; like the pictures
+# they are committed, so nothing has to be generated to play. The game's own list is the computing
+# deck.
+decks: deps-decks
+	python3 tools/make_decks.py assets/decks --computing assets/acronyms.txt
 
 # Developers' extras, each owning its own build folder.
 .PHONY: fuzz fuzz-run bench package
