@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <iomanip>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -297,4 +301,126 @@ int useList(const std::string& file, const PlayerEnvironment& environment, std::
         out << ", the list before it kept as " << backup.string();
     out << '\n';
     return 0;
+}
+
+namespace {
+
+bool isDeckName(const std::string& name)
+{
+    const auto plain = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    return !name.empty() && plain(name.front()) && plain(name.back()) &&
+        std::all_of(name.begin(), name.end(), [&](char c) { return plain(c) || c == '-'; });
+}
+
+// Deck name -> its "Asks:" line, from the SOURCES file of a decks' folder.
+std::map<std::string, std::string> deckDescriptions(const fs::path& folder)
+{
+    std::map<std::string, std::string> asks;
+    std::string bytes;
+    if (!readWholeFile(folder / "SOURCES", bytes).empty())
+        return asks;
+    std::istringstream lines(bytes);
+    std::string line;
+    std::string deck;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Deck: ", 0) == 0)
+            deck = line.substr(6);
+        else if (line.rfind("Asks: ", 0) == 0 && !deck.empty())
+            asks[deck] = line.substr(6);
+    }
+    return asks;
+}
+
+std::string deckNames(const std::vector<Deck>& decks)
+{
+    std::string names;
+    for (const Deck& deck : decks)
+        names += (names.empty() ? "" : ", ") + deck.name;
+    return names.empty() ? std::string("(none)") : names;
+}
+
+} // namespace
+
+fs::path installedDecksFolder()
+{
+    const fs::path relative = STARQUILL_BIN_TO_DECKS;
+    if (relative.is_absolute())
+        return relative;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return (self.parent_path() / relative).lexically_normal();
+}
+
+std::vector<Deck> findDecks(const fs::path& folder)
+{
+    std::vector<Deck> decks;
+    const std::map<std::string, std::string> asks = deckDescriptions(folder);
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& file = it->path();
+        const std::string name = file.stem().string();
+        if (file.extension() != ".txt" || !isDeckName(name) || !it->is_regular_file(error))
+            continue;
+        const auto found = asks.find(name);
+        decks.push_back({name, found == asks.end() ? std::string() : found->second, file});
+    }
+    std::sort(decks.begin(), decks.end(), [](const Deck& a, const Deck& b) { return a.name < b.name; });
+    return decks;
+}
+
+int listDecks(const fs::path& folder, const PlayerEnvironment& environment, std::ostream& out,
+              std::ostream& err)
+{
+    const std::vector<Deck> decks = findDecks(folder);
+    if (decks.empty()) {
+        fail(err) << "no decks are installed in " << folder.string() << '\n';
+        return 2;
+    }
+    // The player's list, to tell which deck it is a copy of.
+    std::string playerBytes;
+    const std::optional<fs::path> players = playerListPath(environment);
+    const bool hasPlayerList = players && readWholeFile(*players, playerBytes).empty();
+
+    std::size_t width = 0;
+    for (const Deck& deck : decks)
+        width = std::max(width, deck.name.size());
+    bool marked = false;
+    int status = 0;
+    for (const Deck& deck : decks) {
+        std::string bytes;
+        if (const Failure failure = readWholeFile(deck.file, bytes); !failure.empty()) {
+            fail(err) << "cannot read " << deck.file.string() << ": " << failure << '\n';
+            status = 2;
+            continue;
+        }
+        const bool current = hasPlayerList && bytes == playerBytes;
+        marked = marked || current;
+        const std::size_t questions = checkAcronymList(bytes).questions;
+        out << (current ? "* " : "  ") << std::left << std::setw(static_cast<int>(width)) << deck.name << "  "
+            << std::right << std::setw(4) << questions << (questions == 1 ? " question   " : " questions  ")
+            << (deck.asks.empty() ? "(SOURCES does not say what it asks)" : deck.asks) << '\n';
+    }
+    if (marked)
+        out << "* the deck the installed game asks from now, in " << players->string() << '\n';
+    else if (hasPlayerList)
+        out << "The installed game asks from " << players->string() << ", which is none of these decks\n";
+    else
+        out << "The installed game has no list of its own yet: its first start copies in the computing "
+               "list\n";
+    out << "starquill-list use --deck NAME makes one of them the game's list\n";
+    return status;
+}
+
+int useDeck(const std::string& name, const fs::path& folder, const PlayerEnvironment& environment,
+            std::ostream& out, std::ostream& err)
+{
+    // Only a name found among the folder's decks is ever made into a path.
+    const std::vector<Deck> decks = findDecks(folder);
+    const auto deck = std::find_if(decks.begin(), decks.end(),
+                                   [&](const Deck& candidate) { return candidate.name == name; });
+    if (deck == decks.end()) {
+        fail(err) << "no deck is named \"" << name << "\"; the decks are: " << deckNames(decks) << '\n';
+        return 2;
+    }
+    return useList(deck->file.string(), environment, out, err);
 }

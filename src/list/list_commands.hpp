@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The commands of starquill-list. Each takes its paths and the streams to write to and returns the
 // program's exit status: 0 when all is well, 1 when the list or the export has findings (or, for
@@ -49,3 +50,29 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
 // changes nothing (status 1); nor does one that is the player's list already.
 int useList(const std::string& file, const PlayerEnvironment& environment, std::ostream& out,
             std::ostream& err);
+
+// The decks installed with the game: lists of codes and names, one `NAME.txt` a deck in one
+// folder, with SOURCES beside them, whose "Deck:" and "Asks:" lines say what each asks.
+struct Deck {
+    std::string name;
+    std::string asks; // one line; empty when SOURCES does not say
+    std::filesystem::path file;
+};
+
+// The installed decks' folder, found from this program's own place (as the game's launcher finds
+// the game's files), so that a moved prefix still works.
+std::filesystem::path installedDecksFolder();
+
+// The decks in `folder`, by name; none when it cannot be read. A deck's name is a plain word of
+// small letters, digits and inner hyphens.
+std::vector<Deck> findDecks(const std::filesystem::path& folder);
+
+// Lists the decks in `folder`: name, number of questions and what it asks, marking the one the
+// installed game reads now. Status 2 when the folder holds no deck.
+int listDecks(const std::filesystem::path& folder, const PlayerEnvironment& environment, std::ostream& out,
+              std::ostream& err);
+
+// useList with the deck `name` of `folder`. A name that is no deck there (paths included) is
+// refused with status 2 and the names of the decks there are.
+int useDeck(const std::string& name, const std::filesystem::path& folder,
+            const PlayerEnvironment& environment, std::ostream& out, std::ostream& err);

@@ -53,12 +53,20 @@ int main(int argc, char** argv)
     importCommand->add_flag("--force", import.force, "Replaces an existing output file.");
 
     std::string useFile;
+    std::string useDeckName;
     CLI::App* use = app.add_subcommand(
         "use", "Checks a list and makes it the installed game's, keeping the one before as a backup.");
-    use->add_option("FILE", useFile, "The list.")->required();
+    CLI::Option* useFileOption = use->add_option("FILE", useFile, "The list.");
+    use->add_option("--deck", useDeckName, "One of the installed decks instead of a file (see decks).")
+        ->excludes(useFileOption);
+
+    CLI::App* decks = app.add_subcommand(
+        "decks", "Lists the installed decks, marking the one the installed game reads now.");
 
     try {
         app.parse(argc, argv);
+        if (*use && useFile.empty() && useDeckName.empty())
+            throw CLI::RequiredError("FILE or --deck");
     } catch (const CLI::ParseError& error) {
         // Help and the version are no errors; a command line that cannot be understood is.
         return app.exit(error) == 0 ? 0 : 2;
@@ -72,6 +80,10 @@ int main(int argc, char** argv)
             import.header = header ? HeaderRow::Always : noHeader ? HeaderRow::Never : HeaderRow::Detect;
             return importList(import, std::cout, std::cerr);
         }
+        if (*decks)
+            return listDecks(installedDecksFolder(), environment, std::cout, std::cerr);
+        if (!useDeckName.empty())
+            return useDeck(useDeckName, installedDecksFolder(), environment, std::cout, std::cerr);
         return useList(useFile, environment, std::cout, std::cerr);
     } catch (const std::exception& error) {
         std::cerr << "starquill-list: " << error.what() << std::endl;

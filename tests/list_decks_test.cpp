@@ -1,0 +1,166 @@
+#include "content/list_check.hpp"
+#include "list/list_commands.hpp"
+#include "sandbox.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void write(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const fs::path committedDecks = fs::path(STARQUILL_ASSETS_DIR) / "decks";
+
+} // namespace
+
+// What the game ships: every line of every deck a question that each mode can ask and have
+// answered, and no two codes of a deck sharing a name, or its prompt would not tell them apart.
+TEST(CommittedDecks, EveryLineCanBeAskedAndAnsweredInEveryMode)
+{
+    const std::vector<Deck> decks = findDecks(committedDecks);
+    std::vector<std::string> names;
+    for (const Deck& deck : decks)
+        names.push_back(deck.name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"computing", "countries", "countries3", "currencies", "elements",
+                                        "languages", "us-states"}));
+
+    for (const Deck& deck : decks) {
+        SCOPED_TRACE(deck.name);
+        EXPECT_FALSE(deck.asks.empty());
+        const std::string bytes = read(deck.file);
+        const ListReport report = checkAcronymList(bytes);
+        for (const Finding& finding : report.findings)
+            ADD_FAILURE() << formatFinding(deck.file.filename().string(), finding);
+        EXPECT_EQ(report.questions, static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+
+        std::map<std::string, std::size_t> lineOfName;
+        readAcronymList(
+            bytes,
+            [&](std::size_t line, std::string_view, std::string_view fullName, std::string_view) {
+                std::string name(fullName);
+                toUpperAscii(name);
+                const auto [found, added] = lineOfName.emplace(name, line);
+                EXPECT_TRUE(added) << "line " << line << ": \"" << fullName << "\" is the name of line "
+                                   << found->second << " too";
+            },
+            [](std::size_t, PassedOver, std::string_view) {});
+    }
+    // The computing deck is the list a new player's game starts with.
+    EXPECT_EQ(read(committedDecks / "computing.txt"), read(fs::path(STARQUILL_ASSETS_DIR) / "acronyms.txt"));
+}
+
+namespace {
+
+// A folder of two decks, of which SOURCES describes one, beside files that are no deck.
+class DeckCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        write(decks / "alpha.txt", "A,Alpha\nB,Bravo\n");
+        write(decks / "beta-2.txt", "C,Charlie\n");
+        write(decks / "SOURCES",
+              "Deck: alpha\nFile: alpha.txt\nAsks: the first letters\n\nDeck: other\nAsks: x\n");
+        write(decks / "Loud.txt", "L,Lima\n");
+        write(decks / "notes.md", "N,November\n");
+        fs::create_directories(decks / "folder.txt");
+    }
+
+    int list() { return listDecks(decks, environment, out, err); }
+    int use(const std::string& name) { return useDeck(name, decks, environment, out, err); }
+
+    TempWorkingDirectory directory;
+    fs::path decks = directory.path() / "decks";
+    PlayerEnvironment environment{(directory.path() / "data").string(), ""};
+    fs::path playerList = directory.path() / "data" / "starquill" / "acronyms.txt";
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+} // namespace
+
+TEST_F(DeckCommands, ListNamesCountsAndMarksTheDeckTheGameReads)
+{
+    EXPECT_EQ(list(), 0);
+    EXPECT_EQ(out.str(),
+              "  alpha      2 questions  the first letters\n"
+              "  beta-2     1 question   (SOURCES does not say what it asks)\n"
+              "The installed game has no list of its own yet: its first start copies in the computing list\n"
+              "starquill-list use --deck NAME makes one of them the game's list\n");
+
+    write(playerList, "C,Charlie\n");
+    out.str("");
+    EXPECT_EQ(list(), 0);
+    EXPECT_EQ(out.str(),
+              "  alpha      2 questions  the first letters\n"
+              "* beta-2     1 question   (SOURCES does not say what it asks)\n"
+              "* the deck the installed game asks from now, in " +
+                  playerList.string() +
+                  "\n"
+                  "starquill-list use --deck NAME makes one of them the game's list\n");
+
+    write(playerList, "C,Charlie\nD,Delta\n");
+    out.str("");
+    EXPECT_EQ(list(), 0);
+    EXPECT_NE(out.str().find("asks from " + playerList.string() + ", which is none of these decks\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(DeckCommands, ListWithoutDecksSaysWhereItLooked)
+{
+    const fs::path empty = directory.path() / "nothing";
+    EXPECT_EQ(listDecks(empty, environment, out, err), 2);
+    EXPECT_EQ(err.str(), "starquill-list: no decks are installed in " + empty.string() + "\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(DeckCommands, UseMakesTheDeckThePlayersListKeepingTheOneBefore)
+{
+    write(playerList, "OLD,Old list\n");
+    EXPECT_EQ(use("alpha"), 0) << err.str();
+    EXPECT_EQ(read(playerList), "A,Alpha\nB,Bravo\n");
+    EXPECT_EQ(read(playerList.string() + ".bak"), "OLD,Old list\n");
+    EXPECT_EQ(out.str(),
+              "2 questions, 0 lines passed over, 0 entries that cannot be answered\n"
+              "The installed game now asks from " +
+                  (decks / "alpha.txt").string() + ": copied to " + playerList.string() +
+                  ", the list before it kept as " + playerList.string() + ".bak\n");
+}
+
+// Only a deck's own name is taken: nothing else ever becomes a path to read.
+TEST_F(DeckCommands, UseRefusesAnyNameThatIsNoDeck)
+{
+    write(directory.path() / "elsewhere.txt", "E,Echo\n");
+    for (const std::string name : {"gamma", "Loud", "notes", "folder", "alpha.txt", "../elsewhere",
+                                   "../decks/alpha", "/etc/passwd", "", "-", "beta-2/"}) {
+        SCOPED_TRACE(name);
+        err.str("");
+        EXPECT_EQ(use(name), 2);
+        EXPECT_EQ(err.str(),
+                  "starquill-list: no deck is named \"" + name + "\"; the decks are: alpha, beta-2\n");
+        EXPECT_FALSE(fs::exists(playerList));
+    }
+    EXPECT_EQ(out.str(), "");
+}
