@@ -117,16 +117,18 @@ fuzz: deps-test
 	cmake --build --preset fuzz -j $(JOBS)
 	$(MAKE) -s fuzz-run FUZZ_SECONDS=$(FUZZ_SECONDS)
 
-# Fuzzes the question list's parser, then the list check, each for FUZZ_SECONDS, on copies of the
-# committed seeds in build/fuzz, so that the inputs they find (kept there for the next run) and any
-# crash they save stay out of the repository.
-FUZZ_TARGETS := acronyms list-check
+# Fuzzes the question list's parser, the list check and the import of exports, each for
+# FUZZ_SECONDS, on copies of the committed seeds in build/fuzz (the lists', and a target's own where
+# it has some), so that the inputs they find (kept there for the next run) and any crash they save
+# stay out of the repository.
+FUZZ_TARGETS := acronyms list-check list-import
 
 fuzz-run:
 	mkdir -p build/fuzz/artifacts
 	set -e; for target in $(FUZZ_TARGETS); do \
 	    mkdir -p build/fuzz/corpus/$$target; \
 	    cp fuzz/corpus/acronyms/* build/fuzz/corpus/$$target/; \
+	    if [ -d fuzz/corpus/$$target ]; then cp fuzz/corpus/$$target/* build/fuzz/corpus/$$target/; fi; \
 	    build/fuzz/fuzz/starquill-fuzz-$$target -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 	        -artifact_prefix=build/fuzz/artifacts/$$target- build/fuzz/corpus/$$target; \
 	done

@@ -47,6 +47,7 @@ TEST_F(AcronymLoader, ReadsTheQuestionFormat)
         {"spaces around both fields go, a lower-case acronym is upper-cased",
          "  cpu  ,   Central Processing Unit  \n",
          {{"CPU", "Central Processing Unit"}}},
+        {"upper-casing reaches z", "zip,Zip Archive\n", {{"ZIP", "Zip Archive"}}},
         {"the full name keeps its letter case",
          "Ram,random ACCESS memory\n",
          {{"RAM", "random ACCESS memory"}}},

@@ -56,6 +56,26 @@ std::string oneLine(std::string_view field, bool& joined)
     return std::string(trim(text));
 }
 
+// Takes every byte-order mark out of `field`, also one that only forms once an inner one has gone,
+// and tells whether there was one. A mark past the export's first bytes (where two exports were
+// joined, say) is no text: left in, it would make an acronym nobody can type, or, at the start of
+// the list, one that the game skips with the mark.
+bool dropByteOrderMarks(std::string& field)
+{
+    if (field.find(byteOrderMark) == std::string::npos)
+        return false;
+    std::string kept;
+    kept.reserve(field.size());
+    for (const char byte : field) {
+        kept += byte;
+        if (kept.size() >= byteOrderMark.size() &&
+            std::string_view(kept).substr(kept.size() - byteOrderMark.size()) == byteOrderMark)
+            kept.resize(kept.size() - byteOrderMark.size());
+    }
+    field = std::move(kept);
+    return true;
+}
+
 // Only the space is trimmed from unquoted fields, as the game trims; libcsv's default would also
 // take tabs, which are the delimiter of a tab-separated file and part of a field in any other.
 int isSpace(unsigned char byte)
@@ -70,6 +90,7 @@ struct Importer {
     bool firstRow = true;
     int lastTerminator = -1;
     bool extraColumnsNoted = false;
+    bool byteOrderMarkInRow = false;
     std::unordered_map<std::string, std::size_t> rowOfAcronym; // upper-cased acronym -> its row
 
     void note(bool leftOut, std::string message)
@@ -90,6 +111,8 @@ struct Importer {
         ++result.rows;
         std::vector<std::string> row = std::move(fields);
         fields.clear();
+        if (std::exchange(byteOrderMarkInRow, false))
+            note(false, "a byte-order mark inside the export is left out");
         const bool hasText = std::any_of(row.begin(), row.end(),
                                          [](const std::string& field) { return !trim(field).empty(); });
         if (!hasText)
@@ -161,7 +184,10 @@ struct Importer {
 
 void onField(void* data, std::size_t size, void* importer)
 {
-    static_cast<Importer*>(importer)->fields.emplace_back(static_cast<const char*>(data), size);
+    auto& self = *static_cast<Importer*>(importer);
+    std::string& field = self.fields.emplace_back(static_cast<const char*>(data), size);
+    if (dropByteOrderMarks(field))
+        self.byteOrderMarkInRow = true;
 }
 
 void onRowEnd(int terminator, void* importer)
@@ -206,7 +232,7 @@ ImportResult importExport(std::string_view bytes, const ImportOptions& options)
     if (options.format == ExportFormat::Tsv)
         csv_set_delim(&parser, CSV_TAB);
 
-    Importer importer{options, {}, {}, true, -1, false, {}};
+    Importer importer{options, {}, {}, true, -1, false, false, {}};
     // Without the strict option libcsv takes any bytes; it stops early only when a field needs
     // more memory than it can have.
     const std::size_t parsed = csv_parse(&parser, bytes.data(), bytes.size(), onField, onRowEnd, &importer);

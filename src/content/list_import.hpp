@@ -58,6 +58,6 @@ bool isColumnName(std::string_view field);
 // left out when it has only one field, an empty acronym or full name, an acronym holding a comma
 // (the list's separator) or the acronym of an earlier row (the game would ask only one of them).
 // Rows with no text at all are passed over without a word, as blank lines are. A byte-order mark
-// at the start is skipped. Read back through parseAcronyms, `list` holds exactly the questions
-// imported.
+// at the start is skipped; one anywhere else is taken out of its field (noted). Read back through
+// parseAcronyms, `list` holds exactly the questions imported.
 ImportResult importExport(std::string_view bytes, const ImportOptions& options);

@@ -5,9 +5,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <streambuf>
 #include <string>
 
 namespace {
@@ -18,9 +23,76 @@ std::string environmentValue(const char* name)
     return value ? value : "";
 }
 
+// Standard output written with write(2), keeping the errno of the first write that failed. stdio
+// keeps only that there was an error and drops what it held, so by the end, when the program
+// tells why its output was lost, its errno says nothing any more.
+class StandardOutput : public std::streambuf {
+public:
+    StandardOutput() { setp(buffer_, buffer_ + sizeof buffer_); }
+    int error() const { return error_; }
+
+protected:
+    int_type overflow(int_type byte) override
+    {
+        if (sync() != 0)
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(byte, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(byte);
+            pbump(1);
+        }
+        return traits_type::not_eof(byte);
+    }
+
+    int sync() override
+    {
+        const char* at = pbase();
+        while (error_ == 0 && at < pptr()) {
+            const ssize_t wrote = ::write(STDOUT_FILENO, at, static_cast<std::size_t>(pptr() - at));
+            if (wrote > 0)
+                at += wrote;
+            else if (wrote == 0)
+                error_ = EIO;
+            else if (errno != EINTR)
+                error_ = errno;
+        }
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return error_ == 0 ? 0 : -1;
+    }
+
+private:
+    char buffer_[1 << 16];
+    int error_ = 0;
+};
+
+int runCommand(int argc, char** argv);
+
 } // namespace
 
+// A list cut short by a full disk must not pass for one written whole: every command's output,
+// help and version included, is flushed and checked before the program says how it went.
 int main(int argc, char** argv)
+{
+    StandardOutput standardOutput;
+    std::streambuf* const formerOutput = std::cout.rdbuf(&standardOutput);
+    // A player at a terminal sees each line as it comes; std::cerr, tied to std::cout, flushes it
+    // first whatever standard output is, so that the two streams keep their order.
+    if (::isatty(STDOUT_FILENO))
+        std::cout.setf(std::ios::unitbuf);
+
+    int status = runCommand(argc, argv);
+    std::cout.flush();
+    if (standardOutput.error() != 0) {
+        std::cerr << "starquill-list: write error: " << std::strerror(standardOutput.error()) << std::endl;
+        status = 2;
+    }
+    // The buffer goes with this frame, and std::cout outlives it.
+    std::cout.rdbuf(formerOutput);
+    return status;
+}
+
+namespace {
+
+int runCommand(int argc, char** argv)
 {
     CLI::App app{"Checks, imports and installs question lists for Starquill.", "starquill-list"};
     app.set_version_flag("--version", "starquill-list " STARQUILL_VERSION);
@@ -90,3 +162,5 @@ int main(int argc, char** argv)
         return 2;
     }
 }
+
+} // namespace

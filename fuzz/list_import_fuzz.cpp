@@ -1,0 +1,78 @@
+// Feeds arbitrary bytes to the import of starquill-list, in every format, header mode and column
+// order, and checks what its users rely on: the list it writes holds exactly the questions it
+// counts, every line of it a question as the game reads it, and its counts and notes agree with
+// each other and with the rows of the export.
+
+#include "content/acronyms.hpp"
+#include "content/list_import.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+[[noreturn]] void broken(const char* promise, const ImportOptions& options)
+{
+    std::fprintf(stderr, "Broken promise: %s (%s, header mode %d%s)\n", promise,
+                 options.format == ExportFormat::Tsv ? "tab-separated" : "comma-separated",
+                 static_cast<int>(options.header), options.swap ? ", swapped" : "");
+    std::abort();
+}
+
+void checkImport(std::string_view bytes, const ImportOptions& options)
+{
+    const ImportResult result = importExport(bytes, options);
+
+    // The game skips a byte-order mark at the start of the list and merges repeated acronyms:
+    // either would leave it fewer questions than the import said it wrote.
+    if (parseAcronyms(result.list).size() != result.questions)
+        broken("the game reads other questions from the list than the import counts", options);
+    std::size_t lines = 0;
+    bool passedOver = false;
+    readAcronymLines(
+        result.list, [&](std::size_t, std::string_view, std::string_view, std::string_view) { ++lines; },
+        [&](std::size_t, PassedOver, std::string_view) { passedOver = true; });
+    const auto lineFeeds = static_cast<std::size_t>(std::count(result.list.begin(), result.list.end(), '\n'));
+    if (passedOver || lines != result.questions || lineFeeds != result.questions ||
+        (!result.list.empty() && result.list.back() != '\n'))
+        broken("the list holds a line that is no question, or not one a line", options);
+
+    // Rows end at line breaks outside quotes, and a CRLF pair ends one.
+    const auto lineBreaks = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n') +
+                                                     std::count(bytes.begin(), bytes.end(), '\r'));
+    if (result.rows > lineBreaks + 1)
+        broken("more rows than the export has lines", options);
+    if (result.questions + result.leftOut + (result.headerSkipped ? 1 : 0) > result.rows)
+        broken("questions, rows left out and the header add up to more than the rows", options);
+    if (options.header == HeaderRow::Never && result.headerSkipped)
+        broken("a header skipped where there is none", options);
+
+    std::size_t leftOut = 0;
+    std::size_t previousRow = 1;
+    for (const RowNote& note : result.notes) {
+        if (note.rowNumber < previousRow || note.rowNumber > result.rows || note.message.empty())
+            broken("a note names no row of the export, out of order, or says nothing", options);
+        previousRow = note.rowNumber;
+        leftOut += note.leftOut ? 1 : 0;
+    }
+    if (leftOut != result.leftOut)
+        broken("the rows left out are not those the notes name", options);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Tsv}) {
+        for (const HeaderRow header : {HeaderRow::Detect, HeaderRow::Always, HeaderRow::Never}) {
+            for (const bool swap : {false, true})
+                checkImport(bytes, {format, header, swap});
+        }
+    }
+    return 0;
+}
