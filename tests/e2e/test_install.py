@@ -189,6 +189,9 @@ class InstalledGameTest(GameTestCase):
         self.assertIn(os.path.basename(self.launcher), [binary.text for binary in component.iter("binary")])
         self.assertIsNotNone(component.find("content_rating[@type='oars-1.1']"))
         self.assertTrue(component.findall("releases/release"))
+        self.assertTrue(component.findtext("url[@type='homepage']", "").startswith("https://"))
+        self.assertTrue(component.findtext("developer/name"))
+        self.assertTrue(component.find("developer").get("id"))
         if not shutil.which("appstreamcli"):
             self.skipTest("appstreamcli (appstream) is not installed")
         path = os.path.join(self.prefix, "share", "metainfo", app_id + ".metainfo.xml")
