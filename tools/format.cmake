@@ -24,8 +24,7 @@ if(NOT CLANG_FORMAT)
     endif()
 endif()
 if(NOT CLANG_FORMAT)
-    message(FATAL_ERROR "No clang-format 14 (Debian 12's clang-format-14), the house style's: "
-                        "the style is neither checked nor rewritten")
+    message(FATAL_ERROR "No clang-format 14, the house style's: nothing checked or rewritten")
 endif()
 
 # Build folders (CMake writes sources of its own there) and hidden folders are left out.
