@@ -16,9 +16,10 @@ CHECK_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev python3 x
 # the distribution has it, and the check is skipped, saying so, where it has not.
 CHECK_OPTIONAL_PACKAGES := clang-format-14
 # The install test checks the package as the ones below do, with hardening-check (in devscripts)
-# besides, and plays it with the fonts of the font packages it links to.
+# besides, and plays it with the fonts of the font packages it links to; git clones the last commit
+# twice for the test that the package is reproducible.
 TEST_PACKAGES  := $(CHECK_PACKAGES) xdotool x11-utils imagemagick clang libclang-rt-dev \
-                  file lintian desktop-file-utils appstream devscripts fonts-dejavu-core fonts-liberation
+                  file lintian desktop-file-utils appstream devscripts fonts-dejavu-core fonts-liberation git
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev xvfb xauth
 # dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it, and
 # appstreamcli (in appstream) its metainfo. The font packages are there for the package's fonts to

@@ -49,9 +49,16 @@ class ReproduciblePackageTest(unittest.TestCase):
         for tool in ("git", "dpkg-shlibdeps"):
             if not shutil.which(tool):
                 self.skipTest(f"{tool} is not installed")
+        # A copy of the files without their history (an unpacked source archive) has no commit
+        # to clone.
+        head = subprocess.run(["git", "-C", SOURCE, "rev-parse", "--show-toplevel", "HEAD"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        lines = head.stdout.split()
+        if head.returncode != 0 or not os.path.samefile(lines[0], SOURCE):
+            self.skipTest(f"{SOURCE} is not a git clone of its own")
+        self.commit = lines[1]
         self.tmp = tempfile.mkdtemp(prefix="starquill-reproducible-")
         self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
-        self.commit = run(["git", "-C", SOURCE, "rev-parse", "HEAD"]).strip()
 
     def build_package(self, name):
         """A fresh clone of the commit, its release build and its package; the .deb's path."""
