@@ -265,11 +265,16 @@ class InstalledGameTest(GameTestCase):
     def test_the_package_names_debians_runtime_libraries_and_passes_lintian(self):
         if not self.deb:
             self.skipTest("checks the Debian package")
-        fields = subprocess.run(["dpkg-deb", "-f", self.deb, "Package", "Section"],
+        fields = subprocess.run(["dpkg-deb", "-f", self.deb, "Package", "Section", "Version", "Architecture"],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout
         control = dict(line.split(": ", 1) for line in fields.splitlines())
         self.assertEqual(control["Package"], "starquill")
         self.assertEqual(control["Section"], "games")
+        # Packages built on two Debian releases link two releases' libraries: the version, and so
+        # the file's name, says which release it is for, after a "~".
+        self.assertRegex(control["Version"], r"^[0-9]+\.[0-9]+\.[0-9]+~[a-z]+[0-9.]*$")
+        self.assertEqual(os.path.basename(self.deb),
+                         f"starquill_{control['Version']}_{control['Architecture']}.deb")
         depends = depends_of(self.deb)
         for package in DEBIAN_RUNTIME:
             self.assertIn(package, depends)
