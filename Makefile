@@ -38,7 +38,7 @@ JOBS ?= $(shell nproc)
 # distribution without it does not refresh the lists at every run.
 define install_missing
 	@absent() { for p in "$$@"; do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done; }; \
-	known() { for p in "$$@"; do apt-cache show --no-all-versions $$p >/dev/null 2>&1 && echo $$p; done; }; \
+	known() { for p in "$$@"; do if apt-cache show --no-all-versions $$p >/dev/null 2>&1; then echo $$p; fi; done; }; \
 	missing=$$(absent $(1)); optional=$$(absent $(2)); wanted=$$(known $$optional); \
 	if [ -n "$$missing$$wanted" ]; then \
 	    $(SUDO) apt-get update -qq && \
