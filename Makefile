@@ -5,37 +5,49 @@
 # Every build folder is configured and built through its preset in CMakePresets.json.
 SHELL := /bin/bash
 
-# Debian packages, by name.
+# Debian packages, by name, each one that Debian 12, 13 and testing all have.
 # dpkg-buildflags (in dpkg-dev) gives the hardened presets Debian's hardening flags.
 BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev libcli11-dev libcsv-dev \
                   dpkg-dev
-# What the debug build with its unit tests needs, and the style check.
+# What the debug build with its unit tests needs.
 CHECK_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev python3 xvfb xauth xfonts-base \
-                  libgl1-mesa-dri clang-format
+                  libgl1-mesa-dri
 # The decks' generator reads Debian's reference data, which its test reads too.
 DECK_PACKAGES  := python3 dpkg iso-codes bodr
 CHECK_PACKAGES += $(DECK_PACKAGES)
+# The style check's clang-format is the developers' 14, which only Debian 12 has: installed where
+# the distribution has it, and the check is skipped, saying so, where it has not.
+CHECK_OPTIONAL_PACKAGES := clang-format-14
 # The install test checks the package as the ones below do, with hardening-check (in devscripts)
-# besides, and plays it with the fonts of the font packages it links to.
-TEST_PACKAGES  := $(CHECK_PACKAGES) xdotool x11-utils imagemagick clang libclang-rt-14-dev \
-                  file lintian desktop-file-utils appstream devscripts fonts-dejavu-core fonts-liberation
+# besides, and plays it with the fonts of the font packages it links to; git clones the last commit
+# twice for the test that the package is reproducible.
+TEST_PACKAGES  := $(CHECK_PACKAGES) xdotool x11-utils imagemagick clang libclang-rt-dev \
+                  file lintian desktop-file-utils appstream devscripts fonts-dejavu-core fonts-liberation git
 BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev xvfb xauth
 # dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it, and
-# appstreamcli (in appstream) its metainfo.
-PACKAGE_PACKAGES := $(BUILD_PACKAGES) file lintian desktop-file-utils appstream
+# appstreamcli (in appstream) its metainfo. The font packages are there for the package's fonts to
+# link to the paths of this distribution's files; git gives the package's time, the last commit's.
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) file lintian desktop-file-utils appstream fonts-dejavu-core \
+                    fonts-liberation git
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 JOBS ?= $(shell nproc)
 
 .PHONY: run test check format art decks deps-decks deps-build deps-check deps-test deps-bench deps-package
 
-# Installs only the packages that are not there yet; apt's lists are refreshed once, when needed.
+# Installs only the packages of $(1) that are not there yet, and those of $(2) that apt knows of;
+# apt's lists are refreshed once, when needed. A package of $(2) that apt does not know of is
+# looked for again after a refresh that $(1) needs, and otherwise left out, so that a
+# distribution without it does not refresh the lists at every run.
 define install_missing
-	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
-	if [ -n "$$missing" ]; then \
-	    echo "Installing Debian packages:" $$missing; \
+	@absent() { for p in "$$@"; do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done; }; \
+	known() { for p in "$$@"; do if apt-cache show --no-all-versions $$p >/dev/null 2>&1; then echo $$p; fi; done; }; \
+	missing=$$(absent $(1)); optional=$$(absent $(2)); wanted=$$(known $$optional); \
+	if [ -n "$$missing$$wanted" ]; then \
 	    $(SUDO) apt-get update -qq && \
-	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	    wanted=$$(known $$optional) && \
+	    echo "Installing Debian packages:" $$missing $$wanted && \
+	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing $$wanted; \
 	fi
 endef
 
@@ -46,10 +58,10 @@ deps-build:
 	$(call install_missing,$(BUILD_PACKAGES))
 
 deps-check:
-	$(call install_missing,$(CHECK_PACKAGES))
+	$(call install_missing,$(CHECK_PACKAGES),$(CHECK_OPTIONAL_PACKAGES))
 
 deps-test:
-	$(call install_missing,$(TEST_PACKAGES))
+	$(call install_missing,$(TEST_PACKAGES),$(CHECK_OPTIONAL_PACKAGES))
 
 deps-bench:
 	$(call install_missing,$(BENCH_PACKAGES))
@@ -93,9 +105,10 @@ check: deps-check
 	ctest --preset unit -j $(JOBS)
 	$(XVFB) ctest --preset gl -j $(JOBS)
 
-# Rewrites every C++ file of the project in the house style that `make test` checks.
+# Rewrites every C++ file of the project in the house style that `make test` checks, with the
+# developers' clang-format 14; refuses where it is not installed.
 format: deps-check
-	cmake -DCLANG_FORMAT=clang-format -DSOURCE_DIR=$(CURDIR) -DFIX=ON -P tools/format.cmake
+	cmake -DSOURCE_DIR=$(CURDIR) -DFIX=ON -P tools/format.cmake
 
 art: deps-check
 	cmake --preset debug

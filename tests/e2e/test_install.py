@@ -10,6 +10,7 @@ and besides:
   STARQUILL_ASSETS          the committed run-time files and icon, which the installed ones must match
   STARQUILL_HARDENED        1 when the build carries Debian's hardening flags (STARQUILL_HARDEN)
   STARQUILL_FORTIFIED       1 when those include fortified calls, which a debug build leaves out
+  STARQUILL_SFML_VERSION    the SFML the build links, as major.minor: its Debian packages carry it
 """
 
 import configparser
@@ -31,7 +32,9 @@ DEB = os.environ.get("STARQUILL_DEB", "")
 HARDENED = os.environ.get("STARQUILL_HARDENED", "0") == "1"
 FORTIFIED = os.environ.get("STARQUILL_FORTIFIED", "0") == "1"
 
-DEBIAN_RUNTIME = ("libsfml-graphics2.5", "libsfml-window2.5", "libsfml-system2.5", "libsqlite3-0")
+SFML_VERSION = os.environ.get("STARQUILL_SFML_VERSION", "2.5")
+DEBIAN_RUNTIME = tuple(f"libsfml-{module}{SFML_VERSION}" for module in ("graphics", "window", "system")) + \
+    ("libsqlite3-0",)
 FONTS = ("Fonts/gyparody hv.ttf", "Fonts/arial.ttf")
 FONT_LICENCES = ("gyparody hv.LICENSE.txt", "arial.LICENSE.txt")
 # Where the Debian package's files are once installed: its font links are read from there.
@@ -71,6 +74,29 @@ def elf_programs(root):
                 if f.read(4) == b"\x7fELF":
                     found.append(path)
     return sorted(found)
+
+
+def font_face(path):
+    """The family and style that a TrueType font's name table gives, e.g. ("DejaVu Sans", "Bold")."""
+    with open(path, "rb") as f:
+        font = f.read()
+    (tables,) = struct.unpack(">H", font[4:6])
+    for index in range(tables):
+        tag, _, table, _ = struct.unpack(">4sIII", font[12 + 16 * index:28 + 16 * index])
+        if tag == b"name":
+            break
+    else:
+        raise AssertionError(f"{path} has no name table")
+    _, records, strings = struct.unpack(">HHH", font[table:table + 6])
+    names = {}
+    for index in range(records):
+        record = table + 6 + 12 * index
+        platform, encoding, language, name_id, length, start = struct.unpack(">6H", font[record:record + 12])
+        # Windows' Unicode names in US English, which every font of Debian's has.
+        if (platform, encoding, language) == (3, 1, 0x409) and name_id in (1, 2):
+            text = font[table + strings + start:table + strings + start + length]
+            names[name_id] = text.decode("utf-16-be")
+    return names.get(1), names.get(2)
 
 
 def png_size(path):
@@ -189,6 +215,9 @@ class InstalledGameTest(GameTestCase):
         self.assertIn(os.path.basename(self.launcher), [binary.text for binary in component.iter("binary")])
         self.assertIsNotNone(component.find("content_rating[@type='oars-1.1']"))
         self.assertTrue(component.findall("releases/release"))
+        self.assertTrue(component.findtext("url[@type='homepage']", "").startswith("https://"))
+        self.assertTrue(component.findtext("developer/name"))
+        self.assertTrue(component.find("developer").get("id"))
         if not shutil.which("appstreamcli"):
             self.skipTest("appstreamcli (appstream) is not installed")
         path = os.path.join(self.prefix, "share", "metainfo", app_id + ".metainfo.xml")
@@ -220,24 +249,32 @@ class InstalledGameTest(GameTestCase):
                 link = os.path.join(self.data, font)
                 target = os.readlink(link)
                 # Relative, as Debian wants links within /usr, and to the file of a package
-                # that the game depends on, which is the very face the game is made with.
+                # that the game depends on, as this distribution installs it.
                 self.assertFalse(os.path.isabs(target), target)
                 installed = os.path.normpath(os.path.join(DEBIAN_DATA, os.path.dirname(font), target))
                 owner = subprocess.run(["dpkg-query", "-S", installed], stdout=subprocess.PIPE,
                                        stderr=subprocess.STDOUT, text=True)
                 self.assertEqual(owner.returncode, 0, owner.stdout)
                 self.assertIn(owner.stdout.split(":")[0], depends)
-                with open(installed, "rb") as debian, open(os.path.join(harness.ASSETS, font), "rb") as committed:
-                    self.assertEqual(debian.read(), committed.read(), installed)
+                # The link, followed from where the package put it, reaches that very file.
+                self.assertTrue(os.path.samefile(link, installed), installed)
+                # Each release of a font package may change the face's bytes, but it is the face
+                # the game is made with.
+                self.assertEqual(font_face(installed), font_face(os.path.join(harness.ASSETS, font)), installed)
 
     def test_the_package_names_debians_runtime_libraries_and_passes_lintian(self):
         if not self.deb:
             self.skipTest("checks the Debian package")
-        fields = subprocess.run(["dpkg-deb", "-f", self.deb, "Package", "Section"],
+        fields = subprocess.run(["dpkg-deb", "-f", self.deb, "Package", "Section", "Version", "Architecture"],
                                 check=True, stdout=subprocess.PIPE, text=True).stdout
         control = dict(line.split(": ", 1) for line in fields.splitlines())
         self.assertEqual(control["Package"], "starquill")
         self.assertEqual(control["Section"], "games")
+        # Packages built on two Debian releases link two releases' libraries: the version, and so
+        # the file's name, says which release it is for, after a "~".
+        self.assertRegex(control["Version"], r"^[0-9]+\.[0-9]+\.[0-9]+~[a-z]+[0-9.]*$")
+        self.assertEqual(os.path.basename(self.deb),
+                         f"starquill_{control['Version']}_{control['Architecture']}.deb")
         depends = depends_of(self.deb)
         for package in DEBIAN_RUNTIME:
             self.assertIn(package, depends)
