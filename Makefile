@@ -129,7 +129,8 @@ fuzz-run:
 
 # The committed tree proved on clean Debian 12, 13 and testing systems (tools/test_distros.sh):
 # DISTROS names some of them, e.g. make test-distros DISTROS=trixie. The systems are cached in
-# DISTROS_CACHE, outside the clone.
+# DISTROS_CACHE, outside the clone; the script says what DISTROS_BUDGET, DISTROS_STEPS, DISTROS_KEEP
+# and DISTROS_MIRROR do.
 .PHONY: test-distros deps-distros
 DISTROS ?= bookworm trixie forky
 DISTROS_CACHE ?= /var/cache/starquill/distros
@@ -139,7 +140,9 @@ deps-distros:
 	$(call install_missing,$(DISTROS_PACKAGES))
 
 test-distros: deps-distros
-	$(SUDO) env DISTROS_CACHE=$(DISTROS_CACHE) tools/test_distros.sh $(DISTROS)
+	$(SUDO) env DISTROS_CACHE='$(DISTROS_CACHE)' DISTROS_LOGS='$(CURDIR)/build/distros' \
+	    $(foreach v,DISTROS_BUDGET DISTROS_STEPS DISTROS_KEEP DISTROS_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
+	    tools/test_distros.sh $(DISTROS)
 
 # BENCH_ARGS go to the benchmark program, e.g. BENCH_ARGS='--benchmark_filter=frame/board'.
 bench: deps-bench

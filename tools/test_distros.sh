@@ -48,7 +48,7 @@ say() { printf '%s\n' "$*" >&2; }
 die() { say "test-distros: $*"; exit 2; }
 
 [ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, unshare and chroot): run it with sudo"
-for tool in debootstrap unshare flock timeout chroot; do
+for tool in debootstrap unshare setpriv flock timeout chroot; do
     command -v "$tool" >/dev/null || die "$tool is missing (make test-distros installs it)"
 done
 
@@ -151,13 +151,19 @@ duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
 # The step being run, so that an interrupt can end it (its namespaces take the rest with it).
 child=
-trap 'if [ -n "$child" ]; then kill -TERM "$child" 2>/dev/null; wait "$child" 2>/dev/null; fi; say "test-distros: interrupted"; exit 130' INT TERM
+trap 'if [ -n "$child" ]; then kill -KILL "$child" 2>/dev/null; wait "$child" 2>/dev/null; fi; say "test-distros: interrupted"; exit 130' INT TERM
 
-# run_step LOG LIMIT COMMAND...: the exit status of COMMAND, 124 when it ran out of time.
+# run_step LOG LIMIT COMMAND...: the exit status of COMMAND, 124 or 137 when it ran out of time.
+# The step runs in a PID namespace of its own, whose every process is killed with it: when its time
+# is up (what is still there 10 s after the TERM), and when this script dies, even by SIGKILL
+# (each link of timeout and unshare dies with its parent). timeout stays in this script's process
+# group, so a CI that kills the group reaches it too.
 run_step() {
     local log=$1 seconds=$2 status=0
     shift 2
-    timeout --kill-after=30 "$seconds" bash -c 'set -euo pipefail; "$@"' bash "$@" >"$log" 2>&1 </dev/null &
+    setpriv --pdeathsig KILL timeout --foreground --kill-after=10 "$seconds" \
+        setpriv --pdeathsig KILL unshare --pid --fork --kill-child \
+        bash -c 'set -euo pipefail; "$@"' bash "$@" >"$log" 2>&1 </dev/null &
     child=$!
     wait "$child" || status=$?
     child=
