@@ -111,14 +111,18 @@ ensure_base() {
         echo "the system in $base is a week old or from another mirror: making it again"
     fi
     rm -rf --one-file-system "$base" "$base.new" "$stamp"
-    mkdir -p "$cache/base"
-    echo "debootstrap --variant=minbase --include=git,make $suite $base $mirror $(debootstrap_script "$suite")"
-    # debootstrap mounts /proc and /sys in the new system: in a namespace of their own, an
-    # interrupted debootstrap leaves no mount behind.
-    local script
+    mkdir -p "$cache/base" "$base.new/etc/dpkg/dpkg.cfg.d"
+    # These systems live for one run: dpkg need not sync every file it writes, here nor in the
+    # steps' installs (Debian's container images do the same).
+    echo force-unsafe-io >"$base.new/etc/dpkg/dpkg.cfg.d/01unsafe-io"
+    local script debs=$cache/apt/$suite/archives
     script=$(debootstrap_script "$suite")
+    echo "debootstrap --variant=minbase --include=git,make $suite $base.new $mirror $script"
+    # debootstrap mounts /proc and /sys in the new system: in a namespace of their own, an
+    # interrupted debootstrap leaves no mount behind. Its downloads are kept with apt's.
     unshare --mount --propagation private --pid --fork --kill-child \
-        debootstrap --variant=minbase --include=git,make "$suite" "$base.new" "$mirror" ${script:+"$script"}
+        debootstrap --variant=minbase --include=git,make --cache-dir="$debs" \
+        "$suite" "$base.new" "$mirror" ${script:+"$script"}
     if ! is_released "$suite"; then
         echo 'Acquire::Check-Valid-Until "false";' >"$base.new/etc/apt/apt.conf.d/80valid-until"
     fi
@@ -130,8 +134,8 @@ ensure_base() {
 # setup SUITE ROOT BUNDLE: a fresh copy of the cached system with a clone of HEAD in /root.
 setup() {
     local suite=$1 root=$2 bundle=$3
-    ensure_base "$suite"
     mkdir -p "$cache/apt/$suite/archives/partial" "$cache/apt/$suite/lists/partial"
+    ensure_base "$suite"
     rm -rf --one-file-system "$root"
     mkdir -p "$(dirname "$root")"
     local t0=$SECONDS
