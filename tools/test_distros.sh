@@ -112,8 +112,8 @@ ensure_base() {
     fi
     rm -rf --one-file-system "$base" "$base.new" "$stamp"
     mkdir -p "$cache/base" "$base.new/etc/dpkg/dpkg.cfg.d"
-    # These systems live for one run: dpkg need not sync every file it writes, here nor in the
-    # steps' installs (Debian's container images do the same).
+    # These systems live for one run: dpkg need not sync every file it writes (Debian's container
+    # images do the same); each run's copy is told so too.
     echo force-unsafe-io >"$base.new/etc/dpkg/dpkg.cfg.d/01unsafe-io"
     local script debs=$cache/apt/$suite/archives
     script=$(debootstrap_script "$suite")
@@ -142,6 +142,8 @@ setup() {
     cp -a "$cache/base/$suite" "$root"
     echo "copied the system in $((SECONDS - t0)) s"
     cp /etc/resolv.conf /etc/hosts "$root/etc/"
+    mkdir -p "$root/etc/dpkg/dpkg.cfg.d"
+    echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/01unsafe-io"
     cp "$bundle" "$root/root/starquill.bundle"
     in_root "$root" "$suite" git clone /root/starquill.bundle /root/starquill
     in_root "$root" "$suite" git -C /root/starquill log -1 --format='cloned %h %s'
