@@ -157,7 +157,12 @@ duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
 # The step being run, so that an interrupt can end it (its namespaces take the rest with it).
 child=
-trap 'if [ -n "$child" ]; then kill -KILL "$child" 2>/dev/null; wait "$child" 2>/dev/null; fi; say "test-distros: interrupted"; exit 130' INT TERM
+stop() {
+    if [ -n "$child" ]; then kill -KILL "$child" 2>/dev/null || true; fi
+    say "test-distros: interrupted"
+    exit 130
+}
+trap stop INT TERM
 
 # run_step LOG LIMIT COMMAND...: the exit status of COMMAND, 124 or 137 when it ran out of time.
 # The step runs in a PID namespace of its own, whose every process is killed with it: when its time
