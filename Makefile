@@ -96,6 +96,14 @@ test: deps-test
 	cmake --build --preset asan -j $(JOBS)
 	$(XVFB) ctest --preset asan -j $(JOBS)
 
+# The end-to-end tests alone, the installed game's and the Debian package's included, on the debug
+# build: the real program under Xvfb, typed into.
+.PHONY: e2e
+e2e: deps-test
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	$(XVFB) ctest --preset debug -L e2e -j $(JOBS)
+
 # The loop between an edit and a verdict: the debug build, then every unit test and the style
 # check, the display-free ones directly and those that draw (label "gl") under Xvfb. No
 # end-to-end, sanitizer or fuzz run: `make test` is the whole set.
@@ -145,6 +153,23 @@ fuzz-run:
 	    build/fuzz/fuzz/starquill-fuzz-$$target -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 	        -artifact_prefix=build/fuzz/artifacts/$$target- build/fuzz/corpus/$$target; \
 	done
+
+# The committed tree proved on clean Debian 12, 13 and testing systems (tools/test_distros.sh):
+# DISTROS names some of them, e.g. make test-distros DISTROS=trixie. The systems are cached in
+# DISTROS_CACHE, outside the clone; the script says what DISTROS_BUDGET, DISTROS_STEPS, DISTROS_KEEP
+# and DISTROS_MIRROR do.
+.PHONY: test-distros deps-distros
+DISTROS ?= bookworm trixie forky
+DISTROS_CACHE ?= /var/cache/starquill/distros
+DISTROS_PACKAGES := debootstrap git
+
+deps-distros:
+	$(call install_missing,$(DISTROS_PACKAGES))
+
+test-distros: deps-distros
+	$(SUDO) env DISTROS_CACHE='$(DISTROS_CACHE)' DISTROS_LOGS='$(CURDIR)/build/distros' \
+	    $(foreach v,DISTROS_BUDGET DISTROS_STEPS DISTROS_KEEP DISTROS_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
+	    tools/test_distros.sh $(DISTROS)
 
 # BENCH_ARGS go to the benchmark program, e.g. BENCH_ARGS='--benchmark_filter=frame/board'.
 bench: deps-bench
