@@ -1,6 +1,7 @@
 #include "game_files.hpp"
 #include "sandbox.hpp"
 #include "screens/main_menu.hpp"
+#include "screens/sfml_compat.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
@@ -87,7 +88,7 @@ TEST(MainMenuLoading, MissingFilesFailWithTheirLineAndTheFontIsTriedFirst)
 
 TEST(MainMenuLoading, AClosedWindowStillLoadsTheFilesThenGivesZero)
 {
-    sf::RenderWindow window(sf::VideoMode(800, 600), "Starquill!");
+    sf::RenderWindow window(videoMode({800, 600}), "Starquill!");
     window.close();
     {
         TempWorkingDirectory directory;
