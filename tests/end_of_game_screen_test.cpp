@@ -69,7 +69,7 @@ TEST(EndOfGameScreen, StartsWithTheNamePromptAndAnEmptyName)
                               Expected{screen.playerNameText, "", {200, 250}},
                               Expected{screen.replayText, "Play again? (Y/N)", {500, 340}}}) {
         EXPECT_EQ(e.text.getString(), e.string);
-        EXPECT_EQ(e.text.getFont(), &font) << e.string;
+        EXPECT_EQ(textFont(e.text), &font) << e.string;
         EXPECT_EQ(e.text.getCharacterSize(), 24u) << e.string;
         EXPECT_EQ(e.text.getFillColor(), sf::Color::White) << e.string;
         EXPECT_EQ(e.text.getPosition(), e.position) << e.string;

@@ -55,7 +55,7 @@ TEST(MainMenuLoading, TheTextsStandWhereThePlayerLooksForThem)
         EXPECT_EQ(c.text.getCharacterSize(), c.size) << c.string;
         EXPECT_EQ(c.text.getFillColor(), c.colour) << c.string;
         EXPECT_EQ(c.text.getPosition(), c.position) << c.string;
-        EXPECT_EQ(c.text.getFont(), &menu.menuFont) << c.string;
+        EXPECT_EQ(textFont(c.text), &menu.menuFont) << c.string;
     }
 }
 

@@ -75,7 +75,7 @@ void expectText(const sf::Text& text, const sf::Font& font, const sf::String& st
                 sf::Vector2f position)
 {
     EXPECT_EQ(text.getString(), string);
-    EXPECT_EQ(text.getFont(), &font);
+    EXPECT_EQ(textFont(text), &font);
     EXPECT_EQ(text.getCharacterSize(), 24u);
     EXPECT_EQ(text.getFillColor(), colour);
     EXPECT_EQ(text.getPosition(), position);
@@ -171,7 +171,7 @@ TEST_F(PlayLoading, TheShipKeepsTheRectangleOfTheFirstImageShown)
     auto game = std::make_unique<GameState>();
     load(*game, AcronymMode, true);
     const sf::Vector2u first = spriteTexture(game->spaceshipSprite)->getSize();
-    const sf::IntRect rectangle(0, 0, static_cast<int>(first.x), static_cast<int>(first.y));
+    const sf::IntRect rectangle({0, 0}, {static_cast<int>(first.x), static_cast<int>(first.y)});
     EXPECT_EQ(game->spaceshipSprite.getTextureRect(), rectangle);
     EXPECT_EQ(rectWidth(game->spaceshipSprite.getGlobalBounds()), static_cast<float>(first.x) / 2.f);
 

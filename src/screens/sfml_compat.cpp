@@ -38,6 +38,16 @@ sf::Text newText(const sf::String& string, const sf::Font& font, unsigned charac
 #endif
 }
 
+const sf::Font* textFont(const sf::Text& text)
+{
+#if SFML_VERSION_MAJOR >= 3
+    const sf::Font* font = &text.getFont();
+    return font == &noFont() ? nullptr : font;
+#else
+    return text.getFont();
+#endif
+}
+
 sf::Sprite blankSprite()
 {
 #if SFML_VERSION_MAJOR >= 3

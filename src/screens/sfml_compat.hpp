@@ -34,6 +34,9 @@ sf::Text blankText();
 // A text of `string` in `font` at `characterSize` pixels. SFML 3 takes the font first.
 sf::Text newText(const sf::String& string, const sf::Font& font, unsigned characterSize);
 
+// The font `text` is drawn in, or nullptr for a blank one. SFML 3 returns a reference.
+const sf::Font* textFont(const sf::Text& text);
+
 // A sprite that shows nothing, for a record's member until the record is loaded. SFML 3 has no
 // sprite without a texture: there it is bound to an empty texture of its own.
 sf::Sprite blankSprite();
