@@ -1,8 +1,7 @@
 #pragma once
 
-#include "screens/sfml_compat.hpp"
-
 #include "screens/play_screen.hpp"
+#include "screens/sfml_compat.hpp"
 #include "store/high_score_store.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
@@ -11,7 +10,6 @@
 #include <SFML/Window/Event.hpp>
 
 #include <optional>
-
 #include <string>
 
 // The end-of-game screen's own state: the name being typed and, once it is confirmed, the board.
@@ -36,9 +34,9 @@ void startEndOfGameScreen(EndOfGameScreen& screen, const sf::Font& font);
 EndOfGameStep applyEndOfGameEvent(EndOfGameScreen& screen, GameState& game, bool& playAgain,
                                   const sf::Event& event);
 
-// One pass over the pending events of `window` (an sf::Window or anything that nextEvent polls
-// and that closes like one). A confirmed name is saved at once, before the events after it are taken; a
-// closed window delivers no more events, which ends the pass.
+// One pass over the pending events of `window` (an sf::Window, or anything that nextEvent polls
+// and that closes like one). A confirmed name is saved at once, before the events after it are
+// taken; a closed window delivers no more events, which ends the pass.
 template <typename Window>
 void applyEndOfGameEventPass(Window& window, EndOfGameScreen& screen, GameState& game, bool& playAgain)
 {

@@ -38,9 +38,9 @@ bool loadMainMenu(MainMenu& menu, sf::Vector2u windowSize);
 // The menu's rule for one event: "1", "2", "3" choose a mode, "Q"/"q" and a close request close.
 MenuStep applyMenuEvent(const sf::Event& event);
 
-// One pass over the pending events of `window` (an sf::Window or anything that nextEvent polls
-// and that closes like one). Returns the chosen mode as soon as one is typed, leaving later events queued;
-// otherwise 0, after closing the window when an event asked for it.
+// One pass over the pending events of `window` (an sf::Window, or anything that nextEvent polls
+// and that closes like one). Returns the chosen mode as soon as one is typed, leaving later
+// events queued; otherwise 0, after closing the window when an event asked for it.
 template <typename Window>
 int applyMenuEventPass(Window& window)
 {

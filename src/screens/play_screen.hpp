@@ -1,9 +1,8 @@
 #pragma once
 
-#include "screens/sfml_compat.hpp"
-
 #include "content/acronyms.hpp"
 #include "screens/game_mode.hpp"
+#include "screens/sfml_compat.hpp"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -15,10 +14,9 @@
 #include <SFML/System/Clock.hpp>
 #include <SFML/Window/Event.hpp>
 
-#include <optional>
-
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Everything that belongs to one game. Members are declared in the order loadGame creates them,
@@ -63,9 +61,9 @@ AnswerOutcome submitAnswer(GameState& state, sf::Vector2u windowSize);
 // it writes to standard output).
 bool applyPlayEvent(GameState& state, const sf::Event& event, sf::Vector2u windowSize);
 
-// One pass over the pending events of `window` (an sf::Window or anything that nextEvent polls
-// and that closes like one), in their order of arrival. A closed window delivers nothing more, so a close
-// ends the pass and leaves later events unread.
+// One pass over the pending events of `window` (an sf::Window, or anything that nextEvent polls
+// and that closes like one), in their order of arrival. A closed window delivers nothing more,
+// so a close ends the pass and leaves later events unread.
 template <typename Window>
 void applyPlayEventPass(GameState& state, Window& window, sf::Vector2u windowSize)
 {
