@@ -10,6 +10,7 @@
 #include "screens/high_score_board.hpp"
 #include "screens/main_menu.hpp"
 #include "screens/play_screen.hpp"
+#include "screens/sfml_compat.hpp"
 #include "store/high_score_store.hpp"
 
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -58,7 +59,7 @@ namespace {
 // Brings the screens to the state a player sees them in, through their own rules.
 void setUp(FrameFixtures& f)
 {
-    if (!f.target.create(windowSize.x, windowSize.y)) {
+    if (!resizeRenderTexture(f.target, windowSize)) {
         f.failure = "cannot create an 800 x 600 render texture";
         return;
     }
@@ -76,7 +77,7 @@ void setUp(FrameFixtures& f)
     bool playAgain = true;
     startEndOfGameScreen(f.nameEntry, f.game->font);
     startEndOfGameScreen(f.board, f.game->font);
-    for (const sf::Uint32 code : {U'A', U'n', U'n'}) {
+    for (const std::uint32_t code : {U'A', U'n', U'n'}) {
         applyEndOfGameEvent(f.nameEntry, *f.game, playAgain, typed(code));
         applyEndOfGameEvent(f.board, *f.game, playAgain, typed(code));
     }
@@ -147,10 +148,10 @@ struct PrebuiltBoard {
         texts.push_back(makeText("Top 10 High Scores", font, 30, sf::Color::Yellow, {85, 50}));
         headerBox.setSize({350, 40});
         headerBox.setFillColor(boxColour);
-        headerBox.setPosition(50, 100);
+        headerBox.setPosition({50, 100});
         listBox.setSize({350, 400});
         listBox.setFillColor(boxColour);
-        listBox.setPosition(50, 150);
+        listBox.setPosition({50, 150});
         texts.push_back(makeText("Name", font, 24, sf::Color::White, {85, 110}));
         texts.push_back(makeText("Score", font, 24, sf::Color::White, {225, 110}));
         float y = 155;
@@ -216,7 +217,7 @@ void registerLoads(FrameFixtures& f)
     }
     registerLoad("load/font/arial", f, [] {
         sf::Font font;
-        benchmark::DoNotOptimize(font.loadFromFile("Fonts/arial.ttf"));
+        benchmark::DoNotOptimize(openFont(font, "Fonts/arial.ttf"));
     });
 }
 
@@ -238,7 +239,7 @@ FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
         if (!ready(state, f))
             return;
         if (!f.window.isOpen())
-            f.window.create(sf::VideoMode(windowSize.x, windowSize.y, 32), "Starquill! bench");
+            f.window.create(videoMode(windowSize, 32), "Starquill! bench");
         for (auto _ : state) {
             f.window.clear(sf::Color::Black);
             finishFrame(f.window);

@@ -1,6 +1,8 @@
 // Pads a picture with transparent pixels into a square, centred, for the icon theme's square
 // size folders. Usage: starquill-pad-icon INPUT OUTPUT
 
+#include "screens/sfml_compat.hpp"
+
 #include <SFML/Graphics/Image.hpp>
 
 #include <algorithm>
@@ -18,7 +20,8 @@ int main(int argc, char** argv)
     const sf::Vector2u size = picture.getSize();
     const unsigned side = std::max(size.x, size.y);
     sf::Image square;
-    square.create(side, side, sf::Color::Transparent);
-    square.copy(picture, (side - size.x) / 2, (side - size.y) / 2);
+    resizeImage(square, {side, side}, sf::Color::Transparent);
+    if (!copyImage(square, picture, {(side - size.x) / 2, (side - size.y) / 2}))
+        return 1;
     return square.saveToFile(argv[2]) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "fake_window.hpp"
 #include "sandbox.hpp"
 #include "screens/end_of_game_screen.hpp"
+#include "screens/sfml_compat.hpp"
 #include "store/high_score_store.hpp"
 #include "test_games.hpp"
 
@@ -22,9 +23,9 @@ protected:
     {
         initHighScoreStore();
         streams.clear();
-        ASSERT_TRUE(game->font.loadFromFile(STARQUILL_ASSETS_DIR "/Fonts/arial.ttf"));
+        ASSERT_TRUE(openFont(game->font, STARQUILL_ASSETS_DIR "/Fonts/arial.ttf"));
         startEndOfGameScreen(screen, game->font);
-        ASSERT_TRUE(canvas.create(800, 600));
+        ASSERT_TRUE(resizeRenderTexture(canvas, {800, 600}));
     }
 
     sf::Image frame()
@@ -41,7 +42,7 @@ protected:
         int count = 0;
         for (unsigned y = top; y < bottom; ++y)
             for (unsigned x = left; x < right; ++x)
-                if (image.getPixel(x, y) == sf::Color::White)
+                if (pixelAt(image, x, y) == sf::Color::White)
                     ++count;
         return count;
     }
@@ -62,7 +63,7 @@ TEST_F(EndOfGameFrame, NameEntryShowsThePromptAndTheNameOnBlack)
     applyEndOfGameEventPass(window, screen, *game, playAgain);
     const sf::Image image = frame();
 
-    EXPECT_EQ(image.getPixel(10, 10), sf::Color::Black);
+    EXPECT_EQ(pixelAt(image, 10, 10), sf::Color::Black);
     EXPECT_GT(whitePixelsIn(image, 200, 200, 500, 240), 0) << "the prompt";
     EXPECT_GT(whitePixelsIn(image, 200, 250, 300, 290), 0) << "the name";
     EXPECT_EQ(whitePixelsIn(image, 0, 0, 800, 200), 0) << "no board yet";

@@ -69,7 +69,7 @@ TEST(EndOfGameScreen, StartsWithTheNamePromptAndAnEmptyName)
                               Expected{screen.playerNameText, "", {200, 250}},
                               Expected{screen.replayText, "Play again? (Y/N)", {500, 340}}}) {
         EXPECT_EQ(e.text.getString(), e.string);
-        EXPECT_EQ(e.text.getFont(), &font) << e.string;
+        EXPECT_EQ(textFont(e.text), &font) << e.string;
         EXPECT_EQ(e.text.getCharacterSize(), 24u) << e.string;
         EXPECT_EQ(e.text.getFillColor(), sf::Color::White) << e.string;
         EXPECT_EQ(e.text.getPosition(), e.position) << e.string;
@@ -101,7 +101,7 @@ TEST(EndOfGameScreen, EachPassOfTypedEventsHasItsOutcome)
         {"codes outside 32 to 126 are ignored",
          {typed(9), typed(10), typed('a'), typed(27), typed(31), typed(127), typed(0xE9), typed(0x20AC), enter()},
          300, true, {{{"a", 300}}, true, "a", true, true, true}},
-        {"key presses are no text", {keyPressed(sf::Keyboard::Return), keyPressed(sf::Keyboard::Y)}, 300, true,
+        {"key presses are no text", {keyPressed(sf::Keyboard::Key::Enter), keyPressed(sf::Keyboard::Key::Y)}, 300, true,
          {{}, false, "", true, true, true}},
         {"Enter then y plays again", {enter(), typed('y')}, 300, false,
          {{{"Anonymous", 300}}, true, "Anonymous", true, false, true}},

@@ -1,9 +1,14 @@
 #pragma once
 
-#include <SFML/Window/Event.hpp>
+#include "screens/sfml_compat.hpp"
 
+#include <SFML/Window/Event.hpp>
+#include <SFML/Window/Keyboard.hpp>
+
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 
 // Stands in for the game window in event-pass tests: a queue of pending events that a close
 // empties, as a closed sf::Window delivers no more events.
@@ -11,39 +16,33 @@ struct FakeWindow {
     std::deque<sf::Event> pending;
     bool open = true;
 
-    bool pollEvent(sf::Event& event)
-    {
-        if (!open || pending.empty())
-            return false;
-        event = pending.front();
-        pending.pop_front();
-        return true;
-    }
     void close() { open = false; }
     bool isOpen() const { return open; }
 };
 
-inline sf::Event typed(sf::Uint32 code)
+// The screens' event passes take the next event of a window through nextEvent, this one's too.
+inline std::optional<sf::Event> nextEvent(FakeWindow& window)
 {
-    sf::Event event;
-    event.type = sf::Event::TextEntered;
-    event.text.unicode = code;
+    if (!window.open || window.pending.empty())
+        return std::nullopt;
+    const sf::Event event = window.pending.front();
+    window.pending.pop_front();
     return event;
+}
+
+inline sf::Event typed(std::uint32_t code)
+{
+    return textEnteredEvent(code);
 }
 
 inline sf::Event closeRequest()
 {
-    sf::Event event;
-    event.type = sf::Event::Closed;
-    return event;
+    return closeRequestEvent();
 }
 
 inline sf::Event keyPressed(sf::Keyboard::Key key)
 {
-    sf::Event event;
-    event.type = sf::Event::KeyPressed;
-    event.key = {key, false, false, false, false};
-    return event;
+    return keyPressedEvent(key);
 }
 
 inline FakeWindow windowWith(std::initializer_list<sf::Event> events)

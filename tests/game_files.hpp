@@ -2,6 +2,8 @@
 
 // The game's run-time files, written into the working directory by the tests that load them.
 
+#include "screens/sfml_compat.hpp"
+
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Image.hpp>
 
@@ -25,7 +27,7 @@ inline void copyAsset(const std::string& name)
 inline void writePicture(const std::string& path, unsigned width, unsigned height, sf::Color colour)
 {
     sf::Image picture;
-    picture.create(width, height, colour);
+    resizeImage(picture, {width, height}, colour);
     ASSERT_TRUE(picture.saveToFile(path));
 }
 

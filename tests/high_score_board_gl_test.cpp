@@ -1,4 +1,5 @@
 #include "screens/high_score_board.hpp"
+#include "screens/sfml_compat.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -34,8 +35,8 @@ class BoardPicture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(font.loadFromFile(STARQUILL_ASSETS_DIR "/Fonts/arial.ttf"));
-        ASSERT_TRUE(canvas.create(800, 600));
+        ASSERT_TRUE(openFont(font, STARQUILL_ASSETS_DIR "/Fonts/arial.ttf"));
+        ASSERT_TRUE(resizeRenderTexture(canvas, {800, 600}));
     }
 
     sf::Image draw(const std::vector<HighScoreEntry>& entries)
@@ -52,7 +53,7 @@ protected:
         int ink = 0;
         for (unsigned y = area.top; y < area.bottom; ++y)
             for (unsigned x = area.left; x < area.right; ++x)
-                if (!near(image.getPixel(x, y), background))
+                if (!near(pixelAt(image, x, y), background))
                     ++ink;
         return ink;
     }
@@ -62,7 +63,7 @@ protected:
     {
         for (unsigned x = area.left; x < area.right; ++x)
             for (unsigned y = area.top; y < area.bottom; ++y)
-                if (!near(image.getPixel(x, y), background))
+                if (!near(pixelAt(image, x, y), background))
                     return x;
         return area.right;
     }
@@ -72,7 +73,7 @@ protected:
     {
         for (unsigned y = area.top; y < area.bottom; ++y)
             for (unsigned x = area.left; x < area.right; ++x)
-                if (!near(image.getPixel(x, y), background))
+                if (!near(pixelAt(image, x, y), background))
                     return y;
         return area.bottom;
     }
@@ -94,11 +95,11 @@ TEST_F(BoardPicture, AnEmptyListDrawsTitleBoxesAndHeadersButNoRows)
     // stands outside them but the title.
     for (const sf::Vector2u inside : {sf::Vector2u{50, 100}, sf::Vector2u{399, 139}, sf::Vector2u{50, 150},
                                       sf::Vector2u{60, 545}, sf::Vector2u{399, 549}, sf::Vector2u{390, 300}})
-        EXPECT_TRUE(near(image.getPixel(inside.x, inside.y), groundInBox)) << inside.x << "," << inside.y;
+        EXPECT_TRUE(near(pixelAt(image, inside.x, inside.y), groundInBox)) << inside.x << "," << inside.y;
     for (const sf::Vector2u outside :
          {sf::Vector2u{49, 120}, sf::Vector2u{400, 120}, sf::Vector2u{200, 140}, sf::Vector2u{200, 145},
           sf::Vector2u{200, 550}, sf::Vector2u{400, 300}})
-        EXPECT_TRUE(near(image.getPixel(outside.x, outside.y), ground)) << outside.x << "," << outside.y;
+        EXPECT_TRUE(near(pixelAt(image, outside.x, outside.y), ground)) << outside.x << "," << outside.y;
 
     // The title in yellow above the boxes, the headers in white inside the top one.
     const Area titleArea{85, 50, 400, 100};
@@ -106,7 +107,7 @@ TEST_F(BoardPicture, AnEmptyListDrawsTitleBoxesAndHeadersButNoRows)
     bool yellowSeen = false;
     for (unsigned y = titleArea.top; y < titleArea.bottom; ++y)
         for (unsigned x = titleArea.left; x < titleArea.right; ++x)
-            yellowSeen = yellowSeen || image.getPixel(x, y) == sf::Color::Yellow;
+            yellowSeen = yellowSeen || pixelAt(image, x, y) == sf::Color::Yellow;
     EXPECT_TRUE(yellowSeen);
     EXPECT_GE(firstInkColumn(image, {50, 100, 220, 140}, groundInBox), 85u);
     EXPECT_LT(firstInkColumn(image, {50, 100, 220, 140}, groundInBox), 90u);
@@ -146,7 +147,7 @@ TEST_F(BoardPicture, TenEntriesFillTenRowsFortyPixelsApartDownToTheBoxBottom)
     }
     EXPECT_GE(firstInkColumn(image, rowNameArea(9), groundInBox), 60u);
     EXPECT_LT(firstInkColumn(image, rowNameArea(9), groundInBox), 65u);
-    EXPECT_TRUE(near(image.getPixel(200, 550), ground)) << "nothing below the box";
+    EXPECT_TRUE(near(pixelAt(image, 200, 550), ground)) << "nothing below the box";
 }
 
 TEST_F(BoardPicture, RowsShowTheNameDecodedAsUtf8AndTheScoreInDecimal)
@@ -168,13 +169,13 @@ TEST_F(BoardPicture, RowsShowTheNameDecodedAsUtf8AndTheScoreInDecimal)
         canvas.clear(ground);
         sf::RectangleShape box({350, 400});
         box.setFillColor({0, 0, 0, 150});
-        box.setPosition(50, 150);
+        box.setPosition({50, 150});
         canvas.draw(box);
-        sf::Text label(c.label, font, 24);
-        label.setPosition(60, 155);
+        sf::Text label = newText(c.label, font, 24);
+        label.setPosition({60, 155});
         canvas.draw(label);
-        sf::Text score(c.score, font, 24);
-        score.setPosition(225, 155);
+        sf::Text score = newText(c.score, font, 24);
+        score.setPosition({225, 155});
         canvas.draw(score);
         canvas.display();
         const sf::Image expected = canvas.getTexture().copyToImage();
@@ -182,7 +183,7 @@ TEST_F(BoardPicture, RowsShowTheNameDecodedAsUtf8AndTheScoreInDecimal)
         int differing = 0;
         for (unsigned y = 150; y < 550; ++y)
             for (unsigned x = 0; x < 800; ++x)
-                if (board.getPixel(x, y) != expected.getPixel(x, y))
+                if (pixelAt(board, x, y) != pixelAt(expected, x, y))
                     ++differing;
         EXPECT_EQ(differing, 0) << "score " << c.entry.score;
     }

@@ -1,6 +1,7 @@
 #include "game_files.hpp"
 #include "sandbox.hpp"
 #include "screens/main_menu.hpp"
+#include "screens/sfml_compat.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
@@ -54,7 +55,7 @@ TEST(MainMenuLoading, TheTextsStandWhereThePlayerLooksForThem)
         EXPECT_EQ(c.text.getCharacterSize(), c.size) << c.string;
         EXPECT_EQ(c.text.getFillColor(), c.colour) << c.string;
         EXPECT_EQ(c.text.getPosition(), c.position) << c.string;
-        EXPECT_EQ(c.text.getFont(), &menu.menuFont) << c.string;
+        EXPECT_EQ(textFont(c.text), &menu.menuFont) << c.string;
     }
 }
 
@@ -87,7 +88,7 @@ TEST(MainMenuLoading, MissingFilesFailWithTheirLineAndTheFontIsTriedFirst)
 
 TEST(MainMenuLoading, AClosedWindowStillLoadsTheFilesThenGivesZero)
 {
-    sf::RenderWindow window(sf::VideoMode(800, 600), "Starquill!");
+    sf::RenderWindow window(videoMode({800, 600}), "Starquill!");
     window.close();
     {
         TempWorkingDirectory directory;

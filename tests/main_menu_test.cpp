@@ -1,5 +1,6 @@
 #include "fake_window.hpp"
 #include "screens/main_menu.hpp"
+#include "screens/sfml_compat.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 TEST(MainMenu, EachTypedCharacterHasItsResult)
 {
     struct Case {
-        sf::Uint32 code;
+        std::uint32_t code;
         int mode;
         bool closes;
     };
@@ -27,7 +28,7 @@ TEST(MainMenu, CloseRequestClosesAndOtherEventsAreIgnored)
 {
     EXPECT_TRUE(applyMenuEvent(closeRequest()).closeWindow);
     // A key press is no choice: only the typed character counts.
-    const MenuStep step = applyMenuEvent(keyPressed(sf::Keyboard::Num1));
+    const MenuStep step = applyMenuEvent(keyPressed(sf::Keyboard::Key::Num1));
     EXPECT_EQ(step.chosenMode, 0);
     EXPECT_FALSE(step.closeWindow);
 }
@@ -37,7 +38,7 @@ TEST(MainMenu, AChoiceEndsThePassAndLeavesLaterEventsQueued)
     FakeWindow window = windowWith({typed('x'), typed('2'), typed('3'), typed('a')});
     EXPECT_EQ(applyMenuEventPass(window), 2);
     ASSERT_EQ(window.pending.size(), 2u);
-    EXPECT_EQ(window.pending.front().text.unicode, sf::Uint32('3'));
+    EXPECT_EQ(typedCharacter(window.pending.front()), std::uint32_t('3'));
     EXPECT_TRUE(window.isOpen());
 }
 

@@ -2,6 +2,7 @@
 #include "sandbox.hpp"
 #include "screens/drawing.hpp"
 #include "screens/play_screen.hpp"
+#include "screens/sfml_compat.hpp"
 #include "test_games.hpp"
 
 #include <SFML/Graphics/Image.hpp>
@@ -21,17 +22,17 @@
 TEST(PlayHit, TheShipKeepsTheSizeOfItsFirstImage)
 {
     auto game = gameWith(AcronymMode, questions, "CPU");
-    ASSERT_TRUE(game->spaceshipTextures[1].create(300, 120));
-    ASSERT_TRUE(game->spaceshipTextures[2].create(120, 300));
-    ASSERT_TRUE(game->spaceshipTextures[3].create(64, 64));
+    ASSERT_TRUE(resizeTexture(game->spaceshipTextures[1], {300, 120}));
+    ASSERT_TRUE(resizeTexture(game->spaceshipTextures[2], {120, 300}));
+    ASSERT_TRUE(resizeTexture(game->spaceshipTextures[3], {64, 64}));
     bool shown[4] = {};
     std::srand(5);
     for (int hit = 0; hit < 200; ++hit) {
         ASSERT_EQ(answer(*game, rightAnswer(*game)), AnswerOutcome::Hit);
-        shown[game->spaceshipSprite.getTexture() - &game->spaceshipTextures[0]] = true;
-        ASSERT_EQ(game->spaceshipSprite.getTextureRect(), sf::IntRect(0, 0, 200, 200));
-        ASSERT_EQ(game->spaceshipSprite.getGlobalBounds().width, 100.f);
-        ASSERT_EQ(game->spaceshipSprite.getGlobalBounds().height, 100.f);
+        shown[spriteTexture(game->spaceshipSprite) - &game->spaceshipTextures[0]] = true;
+        ASSERT_EQ(game->spaceshipSprite.getTextureRect(), sf::IntRect({0, 0}, {200, 200}));
+        ASSERT_EQ(rectWidth(game->spaceshipSprite.getGlobalBounds()), 100.f);
+        ASSERT_EQ(rectHeight(game->spaceshipSprite.getGlobalBounds()), 100.f);
     }
     EXPECT_TRUE(shown[0] && shown[1] && shown[2] && shown[3]);
 }
@@ -74,7 +75,7 @@ void expectText(const sf::Text& text, const sf::Font& font, const sf::String& st
                 sf::Vector2f position)
 {
     EXPECT_EQ(text.getString(), string);
-    EXPECT_EQ(text.getFont(), &font);
+    EXPECT_EQ(textFont(text), &font);
     EXPECT_EQ(text.getCharacterSize(), 24u);
     EXPECT_EQ(text.getFillColor(), colour);
     EXPECT_EQ(text.getPosition(), position);
@@ -96,13 +97,13 @@ TEST_F(PlayLoading, AGameBeginsAsTheTableOfItsMembersSays)
 
     EXPECT_EQ(game->mode, AcronymMode);
     EXPECT_EQ(game->acronyms.size(), 2u);
-    EXPECT_EQ(game->backgroundSprite.getTexture(), &game->backgroundTexture);
+    EXPECT_EQ(spriteTexture(game->backgroundSprite), &game->backgroundTexture);
     EXPECT_EQ(game->backgroundSprite.getPosition(), sf::Vector2f(0.f, 0.f));
     EXPECT_EQ(game->backgroundSprite.getScale(), sf::Vector2f(10.f, 10.f));
     for (const sf::Texture& texture : game->spaceshipTextures)
         EXPECT_EQ(texture.getSize(), sf::Vector2u(200, 200));
     EXPECT_EQ(game->spaceshipSprite.getScale(), sf::Vector2f(0.5f, 0.5f));
-    EXPECT_EQ(game->spaceshipSprite.getTextureRect(), sf::IntRect(0, 0, 200, 200));
+    EXPECT_EQ(game->spaceshipSprite.getTextureRect(), sf::IntRect({0, 0}, {200, 200}));
     EXPECT_EQ(game->spaceshipSprite.getPosition().y, 0.f);
     EXPECT_LT(game->spaceshipSprite.getPosition().x, 750.f);
 
@@ -138,8 +139,8 @@ TEST_F(PlayLoading, ThePromptShowsTheWordsOrTheAcronymByModeDecodedAsUtf8)
             EXPECT_EQ(prompt, "CAFE");
         } else {
             ASSERT_EQ(prompt.getSize(), 10u);
-            EXPECT_EQ(prompt[3], sf::Uint32(0xE9));
-            EXPECT_EQ(prompt[7], sf::Uint32(0xE8));
+            EXPECT_EQ(std::uint32_t(prompt[3]), std::uint32_t(0xE9));
+            EXPECT_EQ(std::uint32_t(prompt[7]), std::uint32_t(0xE8));
             EXPECT_EQ(game->currentEntry->second, "Caf\xC3\xA9 Cr\xC3\xA8me");
         }
     }
@@ -155,7 +156,7 @@ TEST_F(PlayLoading, TheFirstShipComesFromTheTwoRandomNumbersBeforeTheSeeding)
         std::srand(seed);
         auto game = std::make_unique<GameState>();
         load(*game, AcronymMode, true);
-        EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[imageNumber % 4u]);
+        EXPECT_EQ(spriteTexture(game->spaceshipSprite), &game->spaceshipTextures[imageNumber % 4u]);
         // Half the drawn width kept clear: x from 0 to 749 for a ship drawn 100 px wide.
         EXPECT_EQ(game->spaceshipSprite.getPosition(),
                   sf::Vector2f(static_cast<float>(positionNumber % 750u), 0.f));
@@ -169,17 +170,17 @@ TEST_F(PlayLoading, TheShipKeepsTheRectangleOfTheFirstImageShown)
         writePicture("Textures/" + std::to_string(i + 1) + ".png", sizes[i].x, sizes[i].y, sf::Color::Red);
     auto game = std::make_unique<GameState>();
     load(*game, AcronymMode, true);
-    const sf::Vector2u first = game->spaceshipSprite.getTexture()->getSize();
-    const sf::IntRect rectangle(0, 0, static_cast<int>(first.x), static_cast<int>(first.y));
+    const sf::Vector2u first = spriteTexture(game->spaceshipSprite)->getSize();
+    const sf::IntRect rectangle({0, 0}, {static_cast<int>(first.x), static_cast<int>(first.y)});
     EXPECT_EQ(game->spaceshipSprite.getTextureRect(), rectangle);
-    EXPECT_EQ(game->spaceshipSprite.getGlobalBounds().width, static_cast<float>(first.x) / 2.f);
+    EXPECT_EQ(rectWidth(game->spaceshipSprite.getGlobalBounds()), static_cast<float>(first.x) / 2.f);
 
     bool anotherShown = false;
     for (int hit = 0; hit < 40; ++hit) {
         ASSERT_EQ(answer(*game, rightAnswer(*game)), AnswerOutcome::Hit);
-        anotherShown = anotherShown || game->spaceshipSprite.getTexture()->getSize() != first;
+        anotherShown = anotherShown || spriteTexture(game->spaceshipSprite)->getSize() != first;
         ASSERT_EQ(game->spaceshipSprite.getTextureRect(), rectangle);
-        ASSERT_EQ(game->spaceshipSprite.getGlobalBounds().height, static_cast<float>(first.y) / 2.f);
+        ASSERT_EQ(rectHeight(game->spaceshipSprite.getGlobalBounds()), static_cast<float>(first.y) / 2.f);
     }
     EXPECT_TRUE(anotherShown);
 }
@@ -251,8 +252,8 @@ namespace {
 
 void expectPixelNear(const sf::Image& picture, unsigned x, unsigned y, sf::Color expected)
 {
-    const sf::Color actual = picture.getPixel(x, y);
-    const auto near = [](sf::Uint8 a, sf::Uint8 b) { return std::abs(int(a) - int(b)) <= 3; };
+    const sf::Color actual = pixelAt(picture, x, y);
+    const auto near = [](std::uint8_t a, std::uint8_t b) { return std::abs(int(a) - int(b)) <= 3; };
     EXPECT_TRUE(near(actual.r, expected.r) && near(actual.g, expected.g) && near(actual.b, expected.b))
         << "pixel (" << x << ", " << y << ") is (" << int(actual.r) << ", " << int(actual.g) << ", "
         << int(actual.b) << ")";
@@ -265,11 +266,11 @@ TEST_F(PlayLoading, TheShipIsDrawnOverTheBackgroundAndUnderTheBox)
     auto game = std::make_unique<GameState>();
     load(*game, AcronymMode, true);
     sf::RenderTexture target;
-    ASSERT_TRUE(target.create(800, 600));
+    ASSERT_TRUE(resizeRenderTexture(target, {800, 600}));
 
     const sf::Color background(200, 200, 200);
     const sf::Color darkened(82, 82, 82); // under black at alpha 150
-    game->spaceshipSprite.setPosition(300.f, 100.f);
+    game->spaceshipSprite.setPosition({300.f, 100.f});
     refreshPlayTexts(*game);
     drawPlayScreen(target, *game);
     target.display();
@@ -279,7 +280,7 @@ TEST_F(PlayLoading, TheShipIsDrawnOverTheBackgroundAndUnderTheBox)
     expectPixelNear(frame, 700, 590, darkened);
     expectPixelNear(frame, 20, 590, background);
 
-    game->spaceshipSprite.setPosition(600.f, 480.f);
+    game->spaceshipSprite.setPosition({600.f, 480.f});
     drawPlayScreen(target, *game);
     target.display();
     frame = target.getTexture().copyToImage();

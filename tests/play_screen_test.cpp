@@ -1,6 +1,7 @@
 #include "fake_window.hpp"
 #include "sandbox.hpp"
 #include "screens/play_screen.hpp"
+#include "screens/sfml_compat.hpp"
 #include "test_games.hpp"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST(PlayEvents, TypedCharactersBuildTheAnswerAndEnterSubmitsIt)
 {
     auto game = gameWith(AcronymMode, questions, "CPU");
     FakeWindow window = windowWith({typed(8), typed('c'), typed(9), typed(127), typed(0xE9),
-                                    keyPressed(sf::Keyboard::X), typed('x'), typed(8), typed('p')});
+                                    keyPressed(sf::Keyboard::Key::X), typed('x'), typed(8), typed('p')});
     applyPlayEventPass(*game, window, windowSize);
     EXPECT_EQ(game->userInput, "cp");
 
@@ -110,7 +111,7 @@ TEST(PlayEvents, QAndEnterQuitWithTheirLineAndLeaveTheGameAsItWas)
     game->score = 300;
     game->timeLeft = 12;
     game->feedbackText.setString("Hit!");
-    game->spaceshipSprite.setPosition(10.f, 200.f);
+    game->spaceshipSprite.setPosition({10.f, 200.f});
     const AcronymEntry* asked = game->currentEntry;
 
     FakeWindow window = windowWith({typed('q'), typed(13), typed('w')});
@@ -151,7 +152,7 @@ TEST(PlayHit, AHitScoresAddsTimeAndSendsANewShipFromTheTopWithANewPrompt)
         SCOPED_TRACE(modeName(mode));
         auto game = gameWith(mode, {{"CPU", "Central Processing Unit"}}, "CPU");
         game->timeLeft = 12;
-        game->spaceshipSprite.setPosition(30.f, 420.f);
+        game->spaceshipSprite.setPosition({30.f, 420.f});
         game->feedbackText.setString("Missed!");
 
         // The position is chosen first, then the image.
@@ -166,7 +167,7 @@ TEST(PlayHit, AHitScoresAddsTimeAndSendsANewShipFromTheTopWithANewPrompt)
         EXPECT_EQ(game->timeLeft, 17);
         EXPECT_EQ(game->spaceshipSprite.getPosition(),
                   sf::Vector2f(static_cast<float>(positionNumber % 700u), 0.f));
-        EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[imageNumber % 4u]);
+        EXPECT_EQ(spriteTexture(game->spaceshipSprite), &game->spaceshipTextures[imageNumber % 4u]);
         EXPECT_EQ(game->currentEntry, &*game->acronyms.find("CPU"));
         EXPECT_EQ(game->fullNameText.getString(), mode == TermMode ? "CPU" : "Central Processing Unit");
     }
@@ -179,7 +180,7 @@ TEST(PlayHit, EveryLaterShipLiesWhollyInsideTheWindow)
     float least = 800.f;
     float most = -1.f;
     for (int hit = 0; hit < 3000; ++hit) {
-        game->spaceshipSprite.move(0.f, 45.f);
+        game->spaceshipSprite.move({0.f, 45.f});
         ASSERT_EQ(answer(*game, rightAnswer(*game)), AnswerOutcome::Hit);
         const sf::Vector2f position = game->spaceshipSprite.getPosition();
         ASSERT_GE(position.x, 0.f);
@@ -198,7 +199,7 @@ TEST(PlayHit, AWindowNoWiderThanTheShipPutsItAtTheLeftEdge)
     for (unsigned width : {100u, 60u, 1u, 0u}) {
         SCOPED_TRACE(width);
         auto game = gameWith(AcronymMode, questions, "CPU");
-        game->spaceshipSprite.setPosition(40.f, 300.f);
+        game->spaceshipSprite.setPosition({40.f, 300.f});
         // The position is still chosen, so the image comes from the same number as in a wide window.
         std::srand(9);
         std::rand();
@@ -206,7 +207,7 @@ TEST(PlayHit, AWindowNoWiderThanTheShipPutsItAtTheLeftEdge)
         std::srand(9);
         ASSERT_EQ(answer(*game, "cpu", {width, 600}), AnswerOutcome::Hit);
         EXPECT_EQ(game->spaceshipSprite.getPosition(), sf::Vector2f(0.f, 0.f));
-        EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[imageNumber % 4u]);
+        EXPECT_EQ(spriteTexture(game->spaceshipSprite), &game->spaceshipTextures[imageNumber % 4u]);
     }
 }
 
@@ -223,7 +224,7 @@ TEST(PlayMiss, AMissCostsPointsAndDropsTheShipInEveryMode)
     for (const auto& c : cases) {
         SCOPED_TRACE(modeName(c.mode));
         auto game = gameWith(c.mode, questions, "WWW");
-        game->spaceshipSprite.setPosition(30.f, 100.f);
+        game->spaceshipSprite.setPosition({30.f, 100.f});
         game->fullNameText.setString("shown");
         const AcronymEntry* asked = game->currentEntry;
 
@@ -238,7 +239,7 @@ TEST(PlayMiss, AMissCostsPointsAndDropsTheShipInEveryMode)
         EXPECT_EQ(game->timeLeft, 30);
         EXPECT_EQ(game->currentEntry, asked);
         EXPECT_EQ(game->fullNameText.getString(), "shown");
-        EXPECT_EQ(game->spaceshipSprite.getTexture(), &game->spaceshipTextures[0]);
+        EXPECT_EQ(spriteTexture(game->spaceshipSprite), &game->spaceshipTextures[0]);
     }
 }
 
@@ -304,10 +305,10 @@ TEST(PlayTime, ElevenMissesLeaveTheShipInTermModeAndTheTwelfthLandsIt)
 TEST(PlayTime, AShipWhoseBottomEdgeIsAtTheWindowsBottomEdgeEndsTheGame)
 {
     auto game = gameWith(TermMode, questions, "WWW");
-    game->spaceshipSprite.setPosition(0.f, 499.99f);
+    game->spaceshipSprite.setPosition({0.f, 499.99f});
     applyGameOverTest(*game, windowSize);
     EXPECT_FALSE(game->gameOver);
-    game->spaceshipSprite.setPosition(0.f, 500.f);
+    game->spaceshipSprite.setPosition({0.f, 500.f});
     applyGameOverTest(*game, windowSize);
     EXPECT_TRUE(game->gameOver);
     EXPECT_EQ(game->timeLeft, 30);

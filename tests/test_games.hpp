@@ -39,9 +39,9 @@ inline std::unique_ptr<GameState> gameWith(GameMode mode, const AcronymTable& ta
     auto game = std::make_unique<GameState>();
     game->mode = mode;
     game->acronyms = table;
-    game->spaceshipSprite.setTexture(game->spaceshipTextures[0]);
-    game->spaceshipSprite.setTextureRect(sf::IntRect(0, 0, 200, 200));
-    game->spaceshipSprite.setScale(0.5f, 0.5f);
+    setSpriteTexture(game->spaceshipSprite, game->spaceshipTextures[0]);
+    game->spaceshipSprite.setTextureRect(sf::IntRect({0, 0}, {200, 200}));
+    game->spaceshipSprite.setScale({0.5f, 0.5f});
     const auto entry = game->acronyms.find(asked);
     if (entry == game->acronyms.end())
         throw std::logic_error("no question " + asked);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 TEST(TextEntry, PrintableBytesAreAppendedAndBackspaceRemovesTheLast)
 {
     std::string line;
-    for (sf::Uint32 code : {U'a', U' ', U'~', U'\''})
+    for (std::uint32_t code : {U'a', U' ', U'~', U'\''})
         EXPECT_EQ(applyTypedCharacter(line, code), TypedKey::Edited);
     EXPECT_EQ(line, "a ~'");
     EXPECT_EQ(applyTypedCharacter(line, 8), TypedKey::Edited);
@@ -28,7 +30,7 @@ TEST(TextEntry, EnterConfirmsAndLeavesTheLine)
 
 TEST(TextEntry, CodesOutsidePrintableAsciiAreIgnored)
 {
-    for (sf::Uint32 code : {0u, 9u, 10u, 27u, 31u, 127u, 0xE9u, 0x20ACu}) {
+    for (std::uint32_t code : {0u, 9u, 10u, 27u, 31u, 127u, 0xE9u, 0x20ACu}) {
         std::string line = "x";
         EXPECT_EQ(applyTypedCharacter(line, code), TypedKey::Ignored) << "code " << code;
         EXPECT_EQ(line, "x") << "code " << code;

@@ -3,6 +3,8 @@
 // functions, with our own random generator and a fixed seed, so that a run gives the same
 // pictures every time and needs no display. Run it inside assets/.
 
+#include "screens/sfml_compat.hpp"
+
 #include <SFML/Graphics/Image.hpp>
 
 #include <algorithm>
@@ -236,8 +238,8 @@ std::uint8_t toByte(double v)
 sf::Image toImage(const Canvas& canvas)
 {
     sf::Image image;
-    image.create(static_cast<unsigned>(canvas.width), static_cast<unsigned>(canvas.height),
-                 sf::Color::Transparent);
+    resizeImage(image, {static_cast<unsigned>(canvas.width), static_cast<unsigned>(canvas.height)},
+                sf::Color::Transparent);
     const int ss = canvas.ss;
     const double weight = 1.0 / (ss * ss);
     const std::size_t rowLength = static_cast<std::size_t>(canvas.width * ss);
@@ -260,8 +262,8 @@ sf::Image toImage(const Canvas& canvas)
             const double r = sum.r * weight * unpremultiply;
             const double g = sum.g * weight * unpremultiply;
             const double b = sum.b * weight * unpremultiply;
-            image.setPixel(static_cast<unsigned>(x), static_cast<unsigned>(y),
-                           sf::Color(toByte(r), toByte(g), toByte(b), toByte(a)));
+            setPixelAt(image, static_cast<unsigned>(x), static_cast<unsigned>(y),
+                       sf::Color(toByte(r), toByte(g), toByte(b), toByte(a)));
         }
     }
     return image;

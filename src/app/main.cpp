@@ -5,10 +5,10 @@
 #include "screens/end_of_game_screen.hpp"
 #include "screens/main_menu.hpp"
 #include "screens/play_screen.hpp"
+#include "screens/sfml_compat.hpp"
 #include "store/high_score_store.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
-#include <SFML/Window/VideoMode.hpp>
 
 namespace {
 
@@ -46,7 +46,7 @@ int runGameCycle(sf::RenderWindow& window)
 
 int main()
 {
-    sf::RenderWindow window(sf::VideoMode(800, 600, 32), "Starquill!");
+    sf::RenderWindow window(videoMode({800, 600}, 32), "Starquill!");
     setWindowIcon(window);
     return runGameCycle(window);
 }

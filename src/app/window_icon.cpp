@@ -1,5 +1,7 @@
 #include "app/window_icon.hpp"
 
+#include "screens/sfml_compat.hpp"
+
 #include <SFML/Graphics/Image.hpp>
 
 #include <cstddef>
@@ -13,6 +15,5 @@ void setWindowIcon(sf::Window& window)
     sf::Image icon;
     if (!icon.loadFromMemory(starquillIconPng, starquillIconPng_size))
         return;
-    const sf::Vector2u size = icon.getSize();
-    window.setIcon(size.x, size.y, icon.getPixelsPtr());
+    setIcon(window, icon);
 }

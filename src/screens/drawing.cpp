@@ -2,12 +2,14 @@
 
 #include "content/text_encoding.hpp"
 
+#include "screens/sfml_compat.hpp"
+
 #include <SFML/Graphics/Texture.hpp>
 
 sf::Text makeText(const sf::String& string, const sf::Font& font, unsigned characterSize,
                   sf::Color fillColour, sf::Vector2f position)
 {
-    sf::Text text(string, font, characterSize);
+    sf::Text text = newText(string, font, characterSize);
     text.setFillColor(fillColour);
     text.setPosition(position);
     return text;
@@ -21,7 +23,7 @@ sf::String toDisplayString(const std::string& bytes)
 
 void stretchToWindow(sf::Sprite& sprite, sf::Vector2u windowSize)
 {
-    const sf::Vector2u textureSize = sprite.getTexture()->getSize();
-    sprite.setScale(static_cast<float>(windowSize.x) / static_cast<float>(textureSize.x),
-                    static_cast<float>(windowSize.y) / static_cast<float>(textureSize.y));
+    const sf::Vector2u textureSize = spriteTexture(sprite)->getSize();
+    sprite.setScale({static_cast<float>(windowSize.x) / static_cast<float>(textureSize.x),
+                     static_cast<float>(windowSize.y) / static_cast<float>(textureSize.y)});
 }

@@ -4,6 +4,8 @@
 #include "screens/high_score_board.hpp"
 #include "screens/text_entry.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 void startEndOfGameScreen(EndOfGameScreen& screen, const sf::Font& font)
@@ -19,14 +21,15 @@ EndOfGameStep applyEndOfGameEvent(EndOfGameScreen& screen, GameState& game, bool
                                   const sf::Event& event)
 {
     EndOfGameStep step;
-    if (event.type == sf::Event::Closed) {
+    if (isCloseRequest(event)) {
         step.closeWindow = true;
         return step;
     }
-    if (event.type != sf::Event::TextEntered)
+    const std::optional<std::uint32_t> typed = typedCharacter(event);
+    if (!typed)
         return step;
 
-    const sf::Uint32 code = event.text.unicode;
+    const std::uint32_t code = *typed;
     if (!screen.nameSubmitted) {
         // Until Enter every character belongs to the name, Y and N included.
         if (applyTypedCharacter(screen.playerName, code) == TypedKey::Confirmed) {

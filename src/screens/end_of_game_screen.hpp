@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/play_screen.hpp"
+#include "screens/sfml_compat.hpp"
 #include "store/high_score_store.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>
@@ -8,14 +9,15 @@
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Window/Event.hpp>
 
+#include <optional>
 #include <string>
 
 // The end-of-game screen's own state: the name being typed and, once it is confirmed, the board.
 struct EndOfGameScreen {
-    sf::Text replayText;
+    sf::Text replayText = blankText();
     std::string playerName;
-    sf::Text namePromptText;
-    sf::Text playerNameText;
+    sf::Text namePromptText = blankText();
+    sf::Text playerNameText = blankText();
     bool nameSubmitted = false;
 };
 
@@ -32,15 +34,14 @@ void startEndOfGameScreen(EndOfGameScreen& screen, const sf::Font& font);
 EndOfGameStep applyEndOfGameEvent(EndOfGameScreen& screen, GameState& game, bool& playAgain,
                                   const sf::Event& event);
 
-// One pass over the pending events of `window` (an sf::Window or anything that polls and closes
-// like one). A confirmed name is saved at once, before the events after it are taken; a closed
-// window delivers no more events, which ends the pass.
+// One pass over the pending events of `window` (an sf::Window, or anything that nextEvent polls
+// and that closes like one). A confirmed name is saved at once, before the events after it are
+// taken; a closed window delivers no more events, which ends the pass.
 template <typename Window>
 void applyEndOfGameEventPass(Window& window, EndOfGameScreen& screen, GameState& game, bool& playAgain)
 {
-    sf::Event event;
-    while (window.pollEvent(event)) {
-        const EndOfGameStep step = applyEndOfGameEvent(screen, game, playAgain, event);
+    while (const std::optional<sf::Event> event = nextEvent(window)) {
+        const EndOfGameStep step = applyEndOfGameEvent(screen, game, playAgain, *event);
         if (step.saveScore)
             saveHighScore(screen.playerName, game.score);
         if (step.closeWindow)

@@ -3,11 +3,13 @@
 #include "screens/drawing.hpp"
 #include "screens/game_mode.hpp"
 
+#include <cstdint>
 #include <iostream>
+#include <optional>
 
 bool loadMainMenu(MainMenu& menu, sf::Vector2u windowSize)
 {
-    if (!menu.menuFont.loadFromFile("Fonts/gyparody hv.ttf")) {
+    if (!openFont(menu.menuFont, "Fonts/gyparody hv.ttf")) {
         std::cerr << "Error loading font\n";
         return false;
     }
@@ -15,7 +17,7 @@ bool loadMainMenu(MainMenu& menu, sf::Vector2u windowSize)
         std::cerr << "Error loading background texture\n";
         return false;
     }
-    menu.menuBackgroundSprite.setTexture(menu.menuBackgroundTexture);
+    setSpriteTexture(menu.menuBackgroundSprite, menu.menuBackgroundTexture);
     stretchToWindow(menu.menuBackgroundSprite, windowSize);
 
     menu.titleText = makeText("Starquill!", menu.menuFont, 50, sf::Color::Yellow, {200, 100});
@@ -29,10 +31,10 @@ bool loadMainMenu(MainMenu& menu, sf::Vector2u windowSize)
 MenuStep applyMenuEvent(const sf::Event& event)
 {
     MenuStep step;
-    if (event.type == sf::Event::Closed) {
+    if (isCloseRequest(event)) {
         step.closeWindow = true;
-    } else if (event.type == sf::Event::TextEntered) {
-        switch (event.text.unicode) {
+    } else if (const std::optional<std::uint32_t> code = typedCharacter(event)) {
+        switch (*code) {
         case '1': step.chosenMode = AcronymMode; break;
         case '2': step.chosenMode = TermMode; break;
         case '3': step.chosenMode = ChallengeMode; break;

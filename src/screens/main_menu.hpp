@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/sfml_compat.hpp"
+
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -8,17 +10,19 @@
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/Window/Event.hpp>
 
+#include <optional>
+
 // Everything the main menu shows, loaded anew on every call of runMainMenu. Members are
 // declared in the order they are created, so they are released in reverse.
 struct MainMenu {
     sf::Font menuFont;
     sf::Texture menuBackgroundTexture;
-    sf::Sprite menuBackgroundSprite;
-    sf::Text titleText;
-    sf::Text acronymModeText;
-    sf::Text termModeText;
-    sf::Text challengeModeText;
-    sf::Text quitText;
+    sf::Sprite menuBackgroundSprite = blankSprite();
+    sf::Text titleText = blankText();
+    sf::Text acronymModeText = blankText();
+    sf::Text termModeText = blankText();
+    sf::Text challengeModeText = blankText();
+    sf::Text quitText = blankText();
 };
 
 // What one event asks of the menu: a mode to return (1, 2 or 3; 0 for none) or to close the window.
@@ -34,15 +38,14 @@ bool loadMainMenu(MainMenu& menu, sf::Vector2u windowSize);
 // The menu's rule for one event: "1", "2", "3" choose a mode, "Q"/"q" and a close request close.
 MenuStep applyMenuEvent(const sf::Event& event);
 
-// One pass over the pending events of `window` (an sf::Window or anything that polls and closes
-// like one). Returns the chosen mode as soon as one is typed, leaving later events queued;
-// otherwise 0, after closing the window when an event asked for it.
+// One pass over the pending events of `window` (an sf::Window, or anything that nextEvent polls
+// and that closes like one). Returns the chosen mode as soon as one is typed, leaving later
+// events queued; otherwise 0, after closing the window when an event asked for it.
 template <typename Window>
 int applyMenuEventPass(Window& window)
 {
-    sf::Event event;
-    while (window.pollEvent(event)) {
-        const MenuStep step = applyMenuEvent(event);
+    while (const std::optional<sf::Event> event = nextEvent(window)) {
+        const MenuStep step = applyMenuEvent(*event);
         if (step.chosenMode != 0)
             return step.chosenMode;
         if (step.closeWindow)

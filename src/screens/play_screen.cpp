@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -37,7 +38,7 @@ float randomLeftEdge(unsigned windowWidth, std::uint32_t keptClear)
 
 float shipWidth(const GameState& state)
 {
-    return state.spaceshipSprite.getGlobalBounds().width;
+    return rectWidth(state.spaceshipSprite.getGlobalBounds());
 }
 
 // Acronym and Challenge ask for the acronym of the words shown; Term asks for the words.
@@ -83,9 +84,9 @@ void applyHit(GameState& state, sf::Vector2u windowSize)
     state.score += answerPoints;
     state.timeLeft += hitBonusSeconds;
     const auto fullWidth = static_cast<std::uint32_t>(shipWidth(state));
-    state.spaceshipSprite.setPosition(randomLeftEdge(windowSize.x, fullWidth), 0.f);
+    state.spaceshipSprite.setPosition({randomLeftEdge(windowSize.x, fullWidth), 0.f});
     // The rectangle stays that of the first image, so the ship keeps its size all game.
-    state.spaceshipSprite.setTexture(state.spaceshipTextures[randomBelow(4)], false);
+    setSpriteTexture(state.spaceshipSprite, state.spaceshipTextures[randomBelow(4)], false);
     askNewQuestion(state);
 }
 
@@ -93,7 +94,7 @@ void applyMiss(GameState& state)
 {
     state.feedbackText.setString(state.mode == TermMode ? "Incorrect! Try again." : "Missed!");
     state.score -= answerPoints;
-    state.spaceshipSprite.move(0.f, missDrop);
+    state.spaceshipSprite.move({0.f, missDrop});
 }
 
 } // namespace
@@ -113,8 +114,8 @@ bool loadGame(GameState& state, sf::Vector2u windowSize, GameMode mode)
         std::cerr << "Error loading background texture\n";
         return false;
     }
-    state.backgroundSprite.setTexture(state.backgroundTexture, true);
-    state.backgroundSprite.setPosition(0.f, 0.f);
+    setSpriteTexture(state.backgroundSprite, state.backgroundTexture, true);
+    state.backgroundSprite.setPosition({0.f, 0.f});
     stretchToWindow(state.backgroundSprite, windowSize);
 
     for (std::size_t i = 0; i < state.spaceshipTextures.size(); ++i) {
@@ -125,13 +126,13 @@ bool loadGame(GameState& state, sf::Vector2u windowSize, GameMode mode)
         }
     }
 
-    state.spaceshipSprite.setTexture(state.spaceshipTextures[randomBelow(4)], true);
-    state.spaceshipSprite.setScale(0.5f, 0.5f);
+    setSpriteTexture(state.spaceshipSprite, state.spaceshipTextures[randomBelow(4)], true);
+    state.spaceshipSprite.setScale({0.5f, 0.5f});
     // Only half the drawn width is kept clear here, so the first ship may jut out on the right.
     const auto halfWidth = static_cast<std::uint32_t>(0.5f * shipWidth(state));
-    state.spaceshipSprite.setPosition(randomLeftEdge(windowSize.x, halfWidth), 0.f);
+    state.spaceshipSprite.setPosition({randomLeftEdge(windowSize.x, halfWidth), 0.f});
 
-    if (!state.font.loadFromFile("Fonts/arial.ttf")) {
+    if (!openFont(state.font, "Fonts/arial.ttf")) {
         std::cerr << "Error loading font\n";
         return false;
     }
@@ -141,7 +142,7 @@ bool loadGame(GameState& state, sf::Vector2u windowSize, GameMode mode)
     state.fullNameText = makeText("", state.font, 24, sf::Color::White, {50.f, 520.f});
     state.combinedBox.setSize({700.f, 120.f});
     state.combinedBox.setFillColor(boxColour);
-    state.combinedBox.setPosition(40.f, 480.f);
+    state.combinedBox.setPosition({40.f, 480.f});
     state.feedbackText = makeText("", state.font, 24, sf::Color::Green, {50.f, 485.f});
     state.score = 0;
     state.timeLeft = 30;
@@ -178,11 +179,12 @@ AnswerOutcome submitAnswer(GameState& state, sf::Vector2u windowSize)
 
 bool applyPlayEvent(GameState& state, const sf::Event& event, sf::Vector2u windowSize)
 {
-    if (event.type == sf::Event::Closed)
+    if (isCloseRequest(event))
         return true;
-    if (event.type != sf::Event::TextEntered)
+    const std::optional<std::uint32_t> code = typedCharacter(event);
+    if (!code)
         return false;
-    if (applyTypedCharacter(state.userInput, event.text.unicode) != TypedKey::Confirmed)
+    if (applyTypedCharacter(state.userInput, *code) != TypedKey::Confirmed)
         return false;
     if (submitAnswer(state, windowSize) != AnswerOutcome::Quit)
         return false;
@@ -204,14 +206,14 @@ bool applyFall(GameState& state, float spaceshipClockSeconds)
     const float step = fallPerStep(state.mode);
     if (step == 0.f || spaceshipClockSeconds < fallStepSeconds)
         return false;
-    state.spaceshipSprite.move(0.f, step);
+    state.spaceshipSprite.move({0.f, step});
     return true;
 }
 
 void applyGameOverTest(GameState& state, sf::Vector2u windowSize)
 {
     const float shipBottom =
-        state.spaceshipSprite.getPosition().y + state.spaceshipSprite.getGlobalBounds().height;
+        state.spaceshipSprite.getPosition().y + rectHeight(state.spaceshipSprite.getGlobalBounds());
     const bool timeUp = state.timeLeft < 1;
     const bool landed = shipBottom >= static_cast<float>(windowSize.y);
     if (!timeUp && !landed)

@@ -2,6 +2,7 @@
 
 #include "content/acronyms.hpp"
 #include "screens/game_mode.hpp"
+#include "screens/sfml_compat.hpp"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Everything that belongs to one game. Members are declared in the order loadGame creates them,
@@ -24,19 +26,19 @@ struct GameState {
     GameMode mode = AcronymMode;
     AcronymTable acronyms;
     sf::Texture backgroundTexture;
-    sf::Sprite backgroundSprite;
+    sf::Sprite backgroundSprite = blankSprite();
     std::array<sf::Texture, 4> spaceshipTextures;
-    sf::Sprite spaceshipSprite;
+    sf::Sprite spaceshipSprite = blankSprite();
     sf::Font font;
     std::string userInput;
-    sf::Text userInputText;
-    sf::Text fullNameText;
+    sf::Text userInputText = blankText();
+    sf::Text fullNameText = blankText();
     sf::RectangleShape combinedBox;
-    sf::Text feedbackText;
+    sf::Text feedbackText = blankText();
     std::int32_t score = 0;
     std::int32_t timeLeft = 30;
-    sf::Text timerText;
-    sf::Text scoreText;
+    sf::Text timerText = blankText();
+    sf::Text scoreText = blankText();
     const AcronymEntry* currentEntry = nullptr;
     sf::Clock clock;
     sf::Clock spaceshipClock;
@@ -59,15 +61,14 @@ AnswerOutcome submitAnswer(GameState& state, sf::Vector2u windowSize);
 // it writes to standard output).
 bool applyPlayEvent(GameState& state, const sf::Event& event, sf::Vector2u windowSize);
 
-// One pass over the pending events of `window` (an sf::Window or anything that polls and closes
-// like one), in their order of arrival. A closed window delivers nothing more, so a close ends
-// the pass and leaves later events unread.
+// One pass over the pending events of `window` (an sf::Window, or anything that nextEvent polls
+// and that closes like one), in their order of arrival. A closed window delivers nothing more,
+// so a close ends the pass and leaves later events unread.
 template <typename Window>
 void applyPlayEventPass(GameState& state, Window& window, sf::Vector2u windowSize)
 {
-    sf::Event event;
-    while (window.pollEvent(event)) {
-        if (applyPlayEvent(state, event, windowSize))
+    while (const std::optional<sf::Event> event = nextEvent(window)) {
+        if (applyPlayEvent(state, *event, windowSize))
             window.close();
     }
 }

@@ -1,6 +1,6 @@
 #include "screens/text_entry.hpp"
 
-TypedKey applyTypedCharacter(std::string& line, sf::Uint32 code)
+TypedKey applyTypedCharacter(std::string& line, std::uint32_t code)
 {
     if (code == 8) {
         if (!line.empty())

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <SFML/Config.hpp>
-
+#include <cstdint>
 #include <string>
 
 // What one typed character did to a line being typed.
@@ -13,4 +12,4 @@ enum class TypedKey {
 
 // Applies the character code of one text-entered event to `line`: 8 removes the last byte,
 // 13 confirms, 32 to 126 are appended as single bytes, every other code is ignored.
-TypedKey applyTypedCharacter(std::string& line, sf::Uint32 code);
+TypedKey applyTypedCharacter(std::string& line, std::uint32_t code);

@@ -31,9 +31,12 @@ PRELOAD = os.environ.get("STARQUILL_PRELOAD", "")
 # Generous: software OpenGL on a loaded two-core machine, perhaps under a sanitizer.
 LIMIT = float(os.environ.get("STARQUILL_E2E_LIMIT", "60"))
 
-# The library's own complaint under Xvfb; every other line on standard error is the program's.
-LIBRARY_NOISE = ("Setting vertical sync not supported", "Failed to load font ", "Failed to load image ",
-                 "Failed to create the font face", "Reason:")
+# The library's own complaints, under Xvfb and about files it could not read; every other line on
+# standard error is the program's. SFML 2 says why on the same line or after "Reason:", SFML 3 on
+# indented lines with the path as given and as absolute.
+LIBRARY_NOISE = ("Setting vertical sync not supported", "Failed to load font ", "Failed to load image",
+                 "Failed to create the font face", "Reason:", "Failed to load texture from file",
+                 "Failed to open font from file", "    Provided path: ", "    Absolute path: ")
 
 RUN_TIME_FILES = [
     "acronyms.txt",
