@@ -223,7 +223,7 @@ class WindowAndTypingFaultTest(GameTestCase):
         workdir = self.workdir(acronyms=ONE_QUESTION)
         game = self.start_game(workdir)
         choose_mode(game, 2)
-        game.type("central processing unit " * 208, delay_ms=2)  # about 5000 characters, one miss
+        game.type("central processing unit " * 208, delay_ms=0)  # about 5000 characters, one miss
         game.key("Return")
         miss_until_game_over(game, misses=11)
         enter_name(game, "Long")
