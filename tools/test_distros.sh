@@ -281,6 +281,6 @@ done
         printf '\n'
     done
     printf 'whole run: %s; logs in %s\n' "$(duration $((SECONDS - started)))" "$logs"
-    printf 'test-distros: %d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
+    printf 'distros: %d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
 } | tee "$logs/summary.txt"
 [ "$failed" -eq 0 ] && [ "$skipped" -eq 0 ]
