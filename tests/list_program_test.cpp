@@ -119,7 +119,7 @@ TEST_F(ListProgram, EachCommandsStatusWhenItsOutputArrivesAndAWriteErrorWhenItCa
         {{"import", "long.csv", "-o", "list.txt", "--force"}, 0, "Wrote 3000 questions to list.txt"},
         {{"use", "clean.txt"}, 0, "The installed game now asks from clean.txt"},
         {{"--version"}, 0, "starquill-list "},
-        {{"--help"}, 0, "Usage"},
+        {{"--help"}, 0, "Checks, imports and installs question lists"},
     };
     for (const auto& c : cases) {
         std::string command;

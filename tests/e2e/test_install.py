@@ -314,6 +314,10 @@ class InstalledGameTest(GameTestCase):
         self.assertEqual(score_rows(player), [("Iris", -1200)])
 
     def test_the_window_shows_the_games_icon(self):
+        # A desktop's window manager announces the window icons it shows. SFML 3 sets a window's
+        # _NET_WM_ICON only where that name is known to the X server, and the bare Xvfb of the test
+        # has no window manager to make it known, so the test announces it as one would.
+        self.display.run("xprop", "-root", "-f", "_NET_SUPPORTED", "32a", "-set", "_NET_SUPPORTED", "_NET_WM_ICON")
         game = self.start_launcher()
         # The window is shown as soon as it is made, and given its icon right after: by the time
         # the menu is drawn, it has it.
