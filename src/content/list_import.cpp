@@ -112,7 +112,7 @@ struct Importer {
         std::vector<std::string> row = std::move(fields);
         fields.clear();
         if (std::exchange(byteOrderMarkInRow, false))
-            note(false, "a byte-order mark inside the export is left out");
+            note(false, "a byte-order mark after the start of the export is left out");
         const bool hasText = std::any_of(row.begin(), row.end(),
                                          [](const std::string& field) { return !trim(field).empty(); });
         if (!hasText)
