@@ -1,8 +1,8 @@
 #include "game_files.hpp"
+#include "platform/sfml_compat.hpp"
 #include "sandbox.hpp"
 #include "screens/drawing.hpp"
 #include "screens/play_screen.hpp"
-#include "screens/sfml_compat.hpp"
 #include "test_games.hpp"
 
 #include <SFML/Graphics/Image.hpp>
