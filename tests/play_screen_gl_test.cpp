@@ -146,6 +146,18 @@ TEST_F(PlayLoading, ThePromptShowsTheWordsOrTheAcronymByModeDecodedAsUtf8)
     }
 }
 
+TEST_F(PlayLoading, APromptFromNotepadsAnsiShowsItsQuotesAndEuroSign)
+{
+    // Windows-1252, as Notepad saves "ANSI": 0x92 is the right single quote, 0x80 the euro sign.
+    writeFile("acronyms.txt", "DC,Director\x92s Cut\nEUR,\x80 Euro\n");
+    auto game = std::make_unique<GameState>();
+    load(*game, AcronymMode, true);
+    const std::u32string expected =
+        game->currentEntry->first == "DC" ? U"Director\u2019s Cut" : U"\u20AC Euro";
+    const sf::String prompt = game->fullNameText.getString();
+    EXPECT_EQ(std::u32string(prompt.begin(), prompt.end()), expected);
+}
+
 TEST_F(PlayLoading, TheFirstShipComesFromTheTwoRandomNumbersBeforeTheSeeding)
 {
     for (unsigned seed = 1; seed <= 8; ++seed) {
