@@ -66,3 +66,13 @@ Failure writeStandardOutput(std::string_view bytes);
 
 // Whether standard output is a terminal (a console on Windows) that a person reads as it comes.
 bool standardOutputIsTerminal();
+
+// Runs `program` with no arguments in `workingFolder`, waits for it to end and gives its exit
+// status; nothing when it could not be started, with the reason in `failure`.
+std::optional<int> runProgramIn(const std::filesystem::path& program,
+                                const std::filesystem::path& workingFolder, Failure& failure);
+
+// Tells the player at once what went wrong, where a program without a console is seen: on
+// standard error, and on Windows also in a message box, as a program started from the Start menu
+// has nowhere else to say it.
+void tellPlayer(const std::string& title, const std::string& message);

@@ -5,10 +5,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -173,4 +175,37 @@ Failure writeStandardOutput(std::string_view bytes)
 bool standardOutputIsTerminal()
 {
     return ::isatty(STDOUT_FILENO) != 0;
+}
+
+std::optional<int> runProgramIn(const fs::path& program, const fs::path& workingFolder, Failure& failure)
+{
+    const pid_t child = ::fork();
+    if (child < 0) {
+        failure = describeErrno(errno);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        if (::chdir(workingFolder.c_str()) == 0) {
+            const char* const arguments[] = {program.c_str(), nullptr};
+            ::execv(program.c_str(), const_cast<char* const*>(arguments));
+        }
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            failure = describeErrno(errno);
+            return std::nullopt;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+        failure = "it could not be started";
+        return std::nullopt;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void tellPlayer(const std::string& title, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
 }

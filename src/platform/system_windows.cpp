@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 namespace fs = std::filesystem;
 
@@ -195,4 +196,44 @@ bool standardOutputIsTerminal()
     const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     return output != nullptr && output != INVALID_HANDLE_VALUE && ::GetConsoleMode(output, &mode);
+}
+
+std::optional<int> runProgramIn(const fs::path& program, const fs::path& workingFolder, Failure& failure)
+{
+    // The name alone, quoted, as the program's own first argument.
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          workingFolder.c_str(), &startup, &process)) {
+        failure = lastError();
+        return std::nullopt;
+    }
+    ::CloseHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    const bool known = ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hProcess);
+    if (!known) {
+        failure = lastError();
+        return std::nullopt;
+    }
+    // The program's -1 is the exit code 0xFFFFFFFF: passed on as the same 32 bits.
+    return static_cast<int>(status);
+}
+
+void tellPlayer(const std::string& title, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+    const auto wide = [](const std::string& text) {
+        const int size =
+            ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring result(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+        if (size > 0)
+            ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                                  size);
+        return result;
+    };
+    ::MessageBoxW(nullptr, wide(message).c_str(), wide(title).c_str(), MB_OK | MB_ICONERROR);
 }
