@@ -5,12 +5,12 @@
 #include "bench_support.hpp"
 #include "fake_window.hpp"
 
+#include "platform/sfml_compat.hpp"
 #include "screens/drawing.hpp"
 #include "screens/end_of_game_screen.hpp"
 #include "screens/high_score_board.hpp"
 #include "screens/main_menu.hpp"
 #include "screens/play_screen.hpp"
-#include "screens/sfml_compat.hpp"
 #include "store/high_score_store.hpp"
 
 #include <SFML/Graphics/RectangleShape.hpp>

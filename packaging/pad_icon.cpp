@@ -1,7 +1,7 @@
 // Pads a picture with transparent pixels into a square, centred, for the icon theme's square
 // size folders. Usage: starquill-pad-icon INPUT OUTPUT
 
-#include "screens/sfml_compat.hpp"
+#include "platform/sfml_compat.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 

@@ -1,7 +1,7 @@
 #include "fake_window.hpp"
+#include "platform/sfml_compat.hpp"
 #include "sandbox.hpp"
 #include "screens/end_of_game_screen.hpp"
-#include "screens/sfml_compat.hpp"
 #include "store/high_score_store.hpp"
 #include "test_games.hpp"
 

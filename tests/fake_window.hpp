@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/sfml_compat.hpp"
+#include "platform/sfml_compat.hpp"
 
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>

@@ -2,7 +2,7 @@
 
 // The game's run-time files, written into the working directory by the tests that load them.
 
-#include "screens/sfml_compat.hpp"
+#include "platform/sfml_compat.hpp"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Image.hpp>

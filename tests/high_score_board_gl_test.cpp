@@ -1,5 +1,5 @@
+#include "platform/sfml_compat.hpp"
 #include "screens/high_score_board.hpp"
-#include "screens/sfml_compat.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>

@@ -45,7 +45,7 @@ protected:
     int import(const ImportRequest& request) { return importList(request, out, err); }
 
     TempWorkingDirectory directory;
-    PlayerEnvironment environment{"", (directory.path() / "home").string()};
+    PlayerEnvironment environment{"", (directory.path() / "home").string(), ""};
     fs::path playerFolder = directory.path() / "home" / ".local" / "share" / "starquill";
     fs::path playerList = playerFolder / "acronyms.txt";
     std::ostringstream out;
@@ -71,11 +71,11 @@ TEST(PlayerList, IsWhereTheLauncherPutsIt)
         PlayerEnvironment environment;
         std::optional<fs::path> expected;
     } cases[] = {
-        {{"/data", "/home/ada"}, fs::path("/data/starquill/acronyms.txt")},
-        {{"", "/home/ada"}, fs::path("/home/ada/.local/share/starquill/acronyms.txt")},
-        {{"relative/data", "/home/ada"}, fs::path("/home/ada/.local/share/starquill/acronyms.txt")},
-        {{"/data", ""}, fs::path("/data/starquill/acronyms.txt")},
-        {{"relative", ""}, std::nullopt},
+        {{"/data", "/home/ada", ""}, fs::path("/data/starquill/acronyms.txt")},
+        {{"", "/home/ada", ""}, fs::path("/home/ada/.local/share/starquill/acronyms.txt")},
+        {{"relative/data", "/home/ada", ""}, fs::path("/home/ada/.local/share/starquill/acronyms.txt")},
+        {{"/data", "", ""}, fs::path("/data/starquill/acronyms.txt")},
+        {{"relative", "", ""}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment.xdgDataHome + " | " + c.environment.home);

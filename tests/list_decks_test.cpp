@@ -91,7 +91,7 @@ protected:
 
     TempWorkingDirectory directory;
     fs::path decks = directory.path() / "decks";
-    PlayerEnvironment environment{(directory.path() / "data").string(), ""};
+    PlayerEnvironment environment{(directory.path() / "data").string(), "", ""};
     fs::path playerList = directory.path() / "data" / "starquill" / "acronyms.txt";
     std::ostringstream out;
     std::ostringstream err;

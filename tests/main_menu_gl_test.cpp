@@ -1,7 +1,7 @@
 #include "game_files.hpp"
+#include "platform/sfml_compat.hpp"
 #include "sandbox.hpp"
 #include "screens/main_menu.hpp"
-#include "screens/sfml_compat.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 

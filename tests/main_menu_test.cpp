@@ -1,6 +1,6 @@
 #include "fake_window.hpp"
+#include "platform/sfml_compat.hpp"
 #include "screens/main_menu.hpp"
-#include "screens/sfml_compat.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "game_files.hpp"
+#include "platform/sfml_compat.hpp"
 #include "sandbox.hpp"
 #include "screens/drawing.hpp"
 #include "screens/play_screen.hpp"
-#include "screens/sfml_compat.hpp"
 #include "test_games.hpp"
 
 #include <SFML/Graphics/Image.hpp>
@@ -144,6 +144,18 @@ TEST_F(PlayLoading, ThePromptShowsTheWordsOrTheAcronymByModeDecodedAsUtf8)
             EXPECT_EQ(game->currentEntry->second, "Caf\xC3\xA9 Cr\xC3\xA8me");
         }
     }
+}
+
+TEST_F(PlayLoading, APromptFromNotepadsAnsiShowsItsQuotesAndEuroSign)
+{
+    // Windows-1252, as Notepad saves "ANSI": 0x92 is the right single quote, 0x80 the euro sign.
+    writeFile("acronyms.txt", "DC,Director\x92s Cut\nEUR,\x80 Euro\n");
+    auto game = std::make_unique<GameState>();
+    load(*game, AcronymMode, true);
+    const std::u32string expected =
+        game->currentEntry->first == "DC" ? U"Director\u2019s Cut" : U"\u20AC Euro";
+    const sf::String prompt = game->fullNameText.getString();
+    EXPECT_EQ(std::u32string(prompt.begin(), prompt.end()), expected);
 }
 
 TEST_F(PlayLoading, TheFirstShipComesFromTheTwoRandomNumbersBeforeTheSeeding)

@@ -1,7 +1,7 @@
 #include "fake_window.hpp"
+#include "platform/sfml_compat.hpp"
 #include "sandbox.hpp"
 #include "screens/play_screen.hpp"
-#include "screens/sfml_compat.hpp"
 #include "test_games.hpp"
 
 #include <gtest/gtest.h>

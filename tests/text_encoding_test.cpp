@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-TEST(DisplayText, ValidUtf8IsDecodedAndAnythingElseIsLatin1)
+TEST(DisplayText, ValidUtf8IsDecodedAndAnythingElseIsWindows1252)
 {
     struct Case {
         const char* what;
@@ -24,11 +24,18 @@ TEST(DisplayText, ValidUtf8IsDecodedAndAnythingElseIsLatin1)
          "\xE9"
          "cole",
          false, U"\u00E9cole"},
-        {"Windows-1252 bytes become their Latin-1 numbers", "\x80\x93\xFF", false, U"\u0080\u0093\u00FF"},
+        {"Notepad's ANSI: curly quotes, dashes and the euro sign",
+         "Director\x92s Cut \x93\x96\x94 \x80"
+         "5",
+         false, U"Director\u2019s Cut \u201C\u2013\u201D \u20AC5"},
+        {"the five bytes Windows-1252 leaves unused stay C1 controls, and the rest of 0x80 to 0x9F is "
+         "each defined",
+         "\x81\x8D\x8F\x90\x9D\x8A\x9F", false, U"\u0081\u008D\u008F\u0090\u009D\u0160\u0178"},
+        {"a Latin-1 letter past 0x9F is the same character", "\xA0\xE9\xFF", false, U"\u00A0\u00E9\u00FF"},
         {"a truncated sequence", "ab\xC3", false, U"ab\u00C3"},
         {"an overlong slash", "\xC0\xAF", false, U"\u00C0\u00AF"},
-        {"a surrogate", "\xED\xA0\x80", false, U"\u00ED\u00A0\u0080"},
-        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, U"\u00F4\u0090\u0080\u0080"},
+        {"a surrogate", "\xED\xA0\x80", false, U"\u00ED\u00A0\u20AC"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, U"\u00F4\u0090\u20AC\u20AC"},
         {"nothing", "", true, U""},
     };
     for (const Case& c : cases) {

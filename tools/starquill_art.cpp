@@ -3,7 +3,7 @@
 // functions, with our own random generator and a fixed seed, so that a run gives the same
 // pictures every time and needs no display. Run it inside assets/.
 
-#include "screens/sfml_compat.hpp"
+#include "platform/sfml_compat.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 

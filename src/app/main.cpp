@@ -2,10 +2,10 @@
 // main menu -> game -> end-of-game screen -> main menu.
 
 #include "app/window_icon.hpp"
+#include "platform/sfml_compat.hpp"
 #include "screens/end_of_game_screen.hpp"
 #include "screens/main_menu.hpp"
 #include "screens/play_screen.hpp"
-#include "screens/sfml_compat.hpp"
 #include "store/high_score_store.hpp"
 
 #include <SFML/Graphics/RenderWindow.hpp>

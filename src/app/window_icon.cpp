@@ -1,6 +1,6 @@
 #include "app/window_icon.hpp"
 
-#include "screens/sfml_compat.hpp"
+#include "platform/sfml_compat.hpp"
 
 #include <SFML/Graphics/Image.hpp>
 

@@ -37,7 +37,7 @@ std::string hex(unsigned value, int digits)
 }
 
 // Names the character that starts at `at` of `text` the way the player sees it in the game: as
-// UTF-8 when the text is valid UTF-8, and otherwise as the Latin-1 character of that one byte.
+// UTF-8 when the text is valid UTF-8, and otherwise as the Windows-1252 character of that one byte.
 std::string describeCharacterAt(std::string_view text, std::string_view::size_type at)
 {
     char32_t character = static_cast<unsigned char>(text[at]);
@@ -48,7 +48,8 @@ std::string describeCharacterAt(std::string_view text, std::string_view::size_ty
         character = utf8::unchecked::next(it);
         length = static_cast<std::string_view::size_type>(it - start);
     } else if (character >= 0x80) {
-        return "the byte 0x" + hex(character, 2) + " (not UTF-8, shown as U+00" + hex(character, 2) + ")";
+        return "the byte 0x" + hex(character, 2) + " (not UTF-8, shown as U+" +
+            hex(static_cast<unsigned>(windows1252Character(static_cast<unsigned char>(character))), 4) + ")";
     }
     const std::string codePoint = "U+" + hex(static_cast<unsigned>(character), 4);
     if (character == '\t')
@@ -98,7 +99,7 @@ void checkEncoding(std::vector<Finding>& findings, std::size_t lineNumber, std::
     findings.push_back({lineNumber, FindingKind::InvalidUtf8,
                         "not valid UTF-8 (byte 0x" + hex(static_cast<unsigned char>(*invalid), 2) +
                             " at column " + std::to_string(column) +
-                            "): the game shows this text byte by byte, as Latin-1"});
+                            "): the game shows this text byte by byte, as Windows-1252"});
 }
 
 // The question a line asks, as long as no later line replaces it.

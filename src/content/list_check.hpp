@@ -16,7 +16,7 @@ enum class FindingKind {
     EmptyFullName,
     RepeatedAcronym, // a later line with the same acronym replaces this one's question
     Unanswerable,    // the answer of a mode holds a character that cannot be typed
-    InvalidUtf8,     // the game shows such a line's text byte by byte, as Latin-1
+    InvalidUtf8,     // the game shows such a line's text byte by byte, as Windows-1252
     NoQuestion,      // the whole list: the game refuses to start a game with it
     ByteOrderMark,   // a note: the game skips it
 };

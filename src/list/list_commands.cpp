@@ -2,13 +2,9 @@
 
 #include "content/list_check.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/system.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <iomanip>
 #include <map>
 #include <ostream>
@@ -21,122 +17,6 @@ namespace {
 
 constexpr const char* programName = "starquill-list";
 
-// Why a file could not be read or written, in words; empty when it could.
-using Failure = std::string;
-
-std::string describeErrno(int error)
-{
-    return std::generic_category().message(error);
-}
-
-// Reads the whole file at `path` into `bytes`.
-Failure readWholeFile(const fs::path& path, std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return describeErrno(errno);
-    struct stat info { };
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return describeErrno(error);
-    }
-    // A folder opens for reading on Linux, and only the first read fails.
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return "it is a folder";
-    }
-    bytes.clear();
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            return describeErrno(error);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return {};
-}
-
-Failure writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return describeErrno(errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return {};
-}
-
-// Makes the finished renames of a folder last through a power cut.
-void syncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-enum class Existing { Replace, Keep };
-
-// Writes `bytes` to `target` as a whole or not at all: into a new file beside it first, which is
-// then renamed over it. With Existing::Keep an existing target is left as it is and reported.
-Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing existing)
-{
-    static std::atomic<unsigned> counter{0};
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const fs::path temporary = folder /
-        ("." + target.filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
-         std::to_string(counter++));
-    // Made as any new file of the player's is, by their umask.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return describeErrno(errno);
-    Failure failure = writeAll(fd, bytes);
-    if (failure.empty() && ::fsync(fd) != 0)
-        failure = describeErrno(errno);
-    if (::close(fd) != 0 && failure.empty())
-        failure = describeErrno(errno);
-
-    bool renamed = false;
-    if (failure.empty() && existing == Existing::Replace) {
-        renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
-        if (!renamed)
-            failure = describeErrno(errno);
-    } else if (failure.empty()) {
-        // A link fails when the target exists, however late another program made it.
-        if (::link(temporary.c_str(), target.c_str()) != 0) {
-            const int error = errno;
-            std::error_code ignored;
-            if (error == EEXIST || fs::exists(fs::symlink_status(target, ignored))) {
-                failure = "it exists already";
-            } else {
-                // Some file systems (FAT, for one) have no links: renaming is the next best thing.
-                renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
-                if (!renamed)
-                    failure = describeErrno(errno);
-            }
-        }
-    }
-    if (!renamed)
-        ::unlink(temporary.c_str());
-    if (failure.empty())
-        syncFolder(folder);
-    return failure;
-}
-
 std::ostream& fail(std::ostream& err)
 {
     return err << programName << ": ";
@@ -145,7 +25,7 @@ std::ostream& fail(std::ostream& err)
 // Reads the file a command was given, whole, or says on `err` why it cannot.
 bool readInput(const std::string& file, std::string& bytes, std::ostream& err)
 {
-    const Failure failure = readWholeFile(file, bytes);
+    const Failure failure = readWholeFile(fs::u8path(file), bytes);
     if (!failure.empty())
         fail(err) << "cannot read " << file << ": " << failure << '\n';
     return failure.empty();
@@ -172,14 +52,10 @@ bool isThere(const fs::path& path)
 
 std::optional<fs::path> playerListPath(const PlayerEnvironment& environment)
 {
-    // XDG's rule, as the launcher has it: an empty or relative XDG_DATA_HOME means the default.
-    fs::path dataHome = environment.xdgDataHome;
-    if (!dataHome.is_absolute()) {
-        if (environment.home.empty())
-            return std::nullopt;
-        dataHome = fs::path(environment.home) / ".local" / "share";
-    }
-    return dataHome / "starquill" / "acronyms.txt";
+    const std::optional<fs::path> folder = playerFolder(environment);
+    if (!folder)
+        return std::nullopt;
+    return *folder / "acronyms.txt";
 }
 
 int checkList(const std::string& file, const PlayerEnvironment& environment, std::ostream& out,
@@ -189,12 +65,12 @@ int checkList(const std::string& file, const PlayerEnvironment& environment, std
     if (fileName.empty()) {
         const std::optional<fs::path> players = playerListPath(environment);
         if (players && isThere(*players)) {
-            fileName = players->string();
+            fileName = players->u8string();
             out << "Checking " << fileName << ", the list the installed game reads\n";
         } else {
             fileName = "acronyms.txt";
             out << "Checking acronyms.txt in this folder: the installed game has no list "
-                << (players ? "at " + players->string() : std::string("(HOME is not set)")) << '\n';
+                << (players ? "at " + players->u8string() : std::string("(HOME is not set)")) << '\n';
         }
     }
 
@@ -206,7 +82,7 @@ int checkList(const std::string& file, const PlayerEnvironment& environment, std
 
 int importList(const ImportRequest& request, std::ostream& out, std::ostream& err)
 {
-    if (!request.output.empty() && !request.force && isThere(request.output)) {
+    if (!request.output.empty() && !request.force && isThere(fs::u8path(request.output))) {
         fail(err) << request.output << " exists already; --force replaces it\n";
         return 2;
     }
@@ -237,7 +113,8 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
         out << result.list << std::flush;
     } else {
         const Existing existing = request.force ? Existing::Replace : Existing::Keep;
-        if (const Failure failure = writeFileWhole(request.output, result.list, existing); !failure.empty()) {
+        if (const Failure failure = writeFileWhole(fs::u8path(request.output), result.list, existing);
+            !failure.empty()) {
             fail(err) << "cannot write " << request.output << ": " << failure << '\n';
             return 2;
         }
@@ -266,7 +143,7 @@ int useList(const std::string& file, const PlayerEnvironment& environment, std::
     std::error_code error;
     fs::create_directories(target->parent_path(), error);
     if (error) {
-        fail(err) << "cannot make the folder " << target->parent_path().string() << ": " << error.message()
+        fail(err) << "cannot make the folder " << target->parent_path().u8string() << ": " << error.message()
                   << '\n';
         return 2;
     }
@@ -280,25 +157,26 @@ int useList(const std::string& file, const PlayerEnvironment& environment, std::
     if (hadList) {
         std::string current;
         if (const Failure failure = readWholeFile(*target, current); !failure.empty()) {
-            fail(err) << "cannot read " << target->string() << ": " << failure << ", so it stays as it is\n";
+            fail(err) << "cannot read " << target->u8string() << ": " << failure
+                      << ", so it stays as it is\n";
             return 2;
         }
         if (current == bytes) {
-            out << target->string() << " holds this list already; nothing changed\n";
+            out << target->u8string() << " holds this list already; nothing changed\n";
             return 0;
         }
         if (const Failure failure = writeFileWhole(backup, current, Existing::Replace); !failure.empty()) {
-            fail(err) << "cannot write " << backup.string() << ": " << failure << "; nothing changed\n";
+            fail(err) << "cannot write " << backup.u8string() << ": " << failure << "; nothing changed\n";
             return 2;
         }
     }
     if (const Failure failure = writeFileWhole(*target, bytes, Existing::Replace); !failure.empty()) {
-        fail(err) << "cannot write " << target->string() << ": " << failure << "; it stays as it was\n";
+        fail(err) << "cannot write " << target->u8string() << ": " << failure << "; it stays as it was\n";
         return 2;
     }
-    out << "The installed game now asks from " << file << ": copied to " << target->string();
+    out << "The installed game now asks from " << file << ": copied to " << target->u8string();
     if (hadList)
-        out << ", the list before it kept as " << backup.string();
+        out << ", the list before it kept as " << backup.u8string();
     out << '\n';
     return 0;
 }
@@ -346,9 +224,7 @@ fs::path installedDecksFolder()
     const fs::path relative = STARQUILL_BIN_TO_DECKS;
     if (relative.is_absolute())
         return relative;
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return (self.parent_path() / relative).lexically_normal();
+    return (programFolder() / relative).lexically_normal();
 }
 
 std::vector<Deck> findDecks(const fs::path& folder)
@@ -358,7 +234,7 @@ std::vector<Deck> findDecks(const fs::path& folder)
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path& file = it->path();
-        const std::string name = file.stem().string();
+        const std::string name = file.stem().u8string();
         if (file.extension() != ".txt" || !isDeckName(name) || !it->is_regular_file(error))
             continue;
         const auto found = asks.find(name);
@@ -373,7 +249,7 @@ int listDecks(const fs::path& folder, const PlayerEnvironment& environment, std:
 {
     const std::vector<Deck> decks = findDecks(folder);
     if (decks.empty()) {
-        fail(err) << "no decks are installed in " << folder.string() << '\n';
+        fail(err) << "no decks are installed in " << folder.u8string() << '\n';
         return 2;
     }
     // The player's list, to tell which deck it is a copy of.
@@ -389,7 +265,7 @@ int listDecks(const fs::path& folder, const PlayerEnvironment& environment, std:
     for (const Deck& deck : decks) {
         std::string bytes;
         if (const Failure failure = readWholeFile(deck.file, bytes); !failure.empty()) {
-            fail(err) << "cannot read " << deck.file.string() << ": " << failure << '\n';
+            fail(err) << "cannot read " << deck.file.u8string() << ": " << failure << '\n';
             status = 2;
             continue;
         }
@@ -401,9 +277,9 @@ int listDecks(const fs::path& folder, const PlayerEnvironment& environment, std:
             << (deck.asks.empty() ? "(SOURCES does not say what it asks)" : deck.asks) << '\n';
     }
     if (marked)
-        out << "* the deck the installed game asks from now, in " << players->string() << '\n';
+        out << "* the deck the installed game asks from now, in " << players->u8string() << '\n';
     else if (hasPlayerList)
-        out << "The installed game asks from " << players->string() << ", which is none of these decks\n";
+        out << "The installed game asks from " << players->u8string() << ", which is none of these decks\n";
     else
         out << "The installed game has no list of its own yet: its first start copies in the computing "
                "list\n";
@@ -422,5 +298,5 @@ int useDeck(const std::string& name, const fs::path& folder, const PlayerEnviron
         fail(err) << "no deck is named \"" << name << "\"; the decks are: " << deckNames(decks) << '\n';
         return 2;
     }
-    return useList(deck->file.string(), environment, out, err);
+    return useList(deck->file.u8string(), environment, out, err);
 }

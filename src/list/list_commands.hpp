@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/list_import.hpp"
+#include "platform/system.hpp"
 
 #include <filesystem>
 #include <iosfwd>
@@ -12,15 +13,8 @@
 // program's exit status: 0 when all is well, 1 when the list or the export has findings (or, for
 // `use`, holds no question), 2 when a file cannot be read or written.
 
-// The environment variables the game's launcher reads, as they were found: empty when unset.
-struct PlayerEnvironment {
-    std::string xdgDataHome;
-    std::string home;
-};
-
-// The question list the installed game reads, as its launcher decides: in $XDG_DATA_HOME/starquill
-// when XDG_DATA_HOME is an absolute path, else in $HOME/.local/share/starquill; nothing when
-// neither can be used.
+// The question list the installed game reads, as its launcher decides: acronyms.txt in the
+// player's folder (playerFolder); nothing when the environment names none.
 std::optional<std::filesystem::path> playerListPath(const PlayerEnvironment& environment);
 
 // Checks the list in `file`, or with an empty `file` the installed game's list when there is one

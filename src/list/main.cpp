@@ -5,31 +5,23 @@
 
 #include <CLI/CLI.hpp>
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-std::string environmentValue(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// Standard output written with write(2), keeping the errno of the first write that failed. stdio
-// keeps only that there was an error and drops what it held, so by the end, when the program
-// tells why its output was lost, its errno says nothing any more.
+// Standard output written straight to the system, keeping the reason of the first write that
+// failed. stdio keeps only that there was an error and drops what it held, so by the end, when
+// the program tells why its output was lost, its errno says nothing any more.
 class StandardOutput : public std::streambuf {
 public:
     StandardOutput() { setp(buffer_, buffer_ + sizeof buffer_); }
-    int error() const { return error_; }
+    const Failure& failure() const { return failure_; }
 
 protected:
     int_type overflow(int_type byte) override
@@ -45,26 +37,20 @@ protected:
 
     int sync() override
     {
-        const char* at = pbase();
-        while (error_ == 0 && at < pptr()) {
-            const ssize_t wrote = ::write(STDOUT_FILENO, at, static_cast<std::size_t>(pptr() - at));
-            if (wrote > 0)
-                at += wrote;
-            else if (wrote == 0)
-                error_ = EIO;
-            else if (errno != EINTR)
-                error_ = errno;
-        }
+        // After a failure the rest is dropped: what got there is already not the whole.
+        if (failure_.empty())
+            failure_ =
+                writeStandardOutput(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
         setp(buffer_, buffer_ + sizeof buffer_);
-        return error_ == 0 ? 0 : -1;
+        return failure_.empty() ? 0 : -1;
     }
 
 private:
     char buffer_[1 << 16];
-    int error_ = 0;
+    Failure failure_;
 };
 
-int runCommand(int argc, char** argv);
+int runCommand(std::vector<std::string> arguments);
 
 } // namespace
 
@@ -72,17 +58,18 @@ int runCommand(int argc, char** argv);
 // help and version included, is flushed and checked before the program says how it went.
 int main(int argc, char** argv)
 {
+    useUtf8Console();
     StandardOutput standardOutput;
     std::streambuf* const formerOutput = std::cout.rdbuf(&standardOutput);
     // A player at a terminal sees each line as it comes; std::cerr, tied to std::cout, flushes it
     // first whatever standard output is, so that the two streams keep their order.
-    if (::isatty(STDOUT_FILENO))
+    if (standardOutputIsTerminal())
         std::cout.setf(std::ios::unitbuf);
 
-    int status = runCommand(argc, argv);
+    int status = runCommand(utf8Arguments(argc, argv));
     std::cout.flush();
-    if (standardOutput.error() != 0) {
-        std::cerr << "starquill-list: write error: " << std::strerror(standardOutput.error()) << std::endl;
+    if (!standardOutput.failure().empty()) {
+        std::cerr << "starquill-list: write error: " << standardOutput.failure() << std::endl;
         status = 2;
     }
     // The buffer goes with this frame, and std::cout outlives it.
@@ -92,7 +79,7 @@ int main(int argc, char** argv)
 
 namespace {
 
-int runCommand(int argc, char** argv)
+int runCommand(std::vector<std::string> arguments)
 {
     CLI::App app{"Checks, imports and installs question lists for Starquill.", "starquill-list"};
     app.set_version_flag("--version", "starquill-list " STARQUILL_VERSION);
@@ -136,7 +123,10 @@ int runCommand(int argc, char** argv)
         "decks", "Lists the installed decks, marking the one the installed game reads now.");
 
     try {
-        app.parse(argc, argv);
+        // CLI11 takes a list of arguments in reverse order, without the program's name.
+        std::reverse(arguments.begin(), arguments.end());
+        arguments.pop_back();
+        app.parse(arguments);
         if (*use && useFile.empty() && useDeckName.empty())
             throw CLI::RequiredError("FILE or --deck");
     } catch (const CLI::ParseError& error) {
@@ -144,7 +134,7 @@ int runCommand(int argc, char** argv)
         return app.exit(error) == 0 ? 0 : 2;
     }
 
-    const PlayerEnvironment environment{environmentValue("XDG_DATA_HOME"), environmentValue("HOME")};
+    const PlayerEnvironment environment = currentPlayerEnvironment();
     try {
         if (*check)
             return checkList(checkFile, environment, std::cout, std::cerr);

@@ -2,7 +2,7 @@
 
 #include "content/text_encoding.hpp"
 
-#include "screens/sfml_compat.hpp"
+#include "platform/sfml_compat.hpp"
 
 #include <SFML/Graphics/Texture.hpp>
 

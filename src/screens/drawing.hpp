@@ -18,7 +18,7 @@ sf::Text makeText(const sf::String& string, const sf::Font& font, unsigned chara
                   sf::Color fillColour, sf::Vector2f position);
 
 // Bytes from a file, the database or the keyboard as the characters to draw: UTF-8 when they
-// are valid UTF-8, else Latin-1, byte by byte.
+// are valid UTF-8, else Windows-1252, byte by byte.
 sf::String toDisplayString(const std::string& bytes);
 
 // Scales `sprite` so that its whole texture covers a window of `windowSize` exactly,

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/sfml_compat.hpp"
 #include "screens/play_screen.hpp"
-#include "screens/sfml_compat.hpp"
 #include "store/high_score_store.hpp"
 
 #include <SFML/Graphics/RenderTarget.hpp>

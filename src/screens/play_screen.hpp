@@ -1,8 +1,8 @@
 #pragma once
 
 #include "content/acronyms.hpp"
+#include "platform/sfml_compat.hpp"
 #include "screens/game_mode.hpp"
-#include "screens/sfml_compat.hpp"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>

@@ -1,4 +1,4 @@
-#include "screens/sfml_compat.hpp"
+#include "platform/sfml_compat.hpp"
 
 namespace {
 
