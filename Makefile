@@ -213,8 +213,8 @@ windows: windows-deps
 	cmake --build --preset windows -j $(JOBS)
 	rm -rf $(WINDOWS_DIST)
 	mkdir -p $(WINDOWS_DIST)
-	cp build/windows/src/app/starquill.exe $(WINDOWS_DIST)/
-	if [ -f build/windows/src/list/starquill-list.exe ]; then cp build/windows/src/list/starquill-list.exe $(WINDOWS_DIST)/; fi
+	cp build/windows/src/app/starquill.exe build/windows/src/list/starquill-list.exe \
+	    build/windows/src/launcher/starquill-launcher.exe $(WINDOWS_DIST)/
 	cp -r assets/acronyms.txt assets/Textures assets/Fonts assets/decks $(WINDOWS_DIST)/
 	@# The zip and the installer are made from $(WINDOWS_DIST) here.
 	@echo "The Windows program and its files: $(WINDOWS_DIST)"

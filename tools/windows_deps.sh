@@ -23,7 +23,8 @@
 # trixie's 2.6, then Debian 12's 2.5.
 #
 # Environment: WINDOWS_CACHE (default /var/cache/starquill/windows), JOBS (default 2),
-# WINDOWS_MIRROR (the archive's URI, default the one apt's own sources name), WINDOWS_SECURITY_MIRROR.
+# WINDOWS_MIRROR (the archive's URI, default the one apt's own sources name), WINDOWS_SECURITY_MIRROR,
+# WINDOWS_REFRESH=1 (refresh apt's lists now rather than once a day).
 set -euo pipefail
 
 cache=${WINDOWS_CACHE:-/var/cache/starquill/windows}
@@ -96,27 +97,47 @@ apt_options=(
     -o APT::Get::Only-Source=true
 )
 
+# The lists are refreshed once a day, as apt's own timer does, or at once with WINDOWS_REFRESH=1.
 t=$(now)
-if apt-get -qq "${apt_options[@]}" update; then
-    say "apt's lists of the source packages are up to date ($(elapsed "$t"))"
-elif ls "$apt_dir"/lists/*_Sources* >/dev/null 2>&1; then
-    say "could not refresh apt's lists of the source packages; going on with the ones from before"
-else
-    say "could not fetch apt's lists of the source packages from $mirror" >&2
-    exit 1
+if [ "${WINDOWS_REFRESH:-0}" = 1 ] || [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*InRelease' -mmin -1440)" ]; then
+    if apt-get -qq "${apt_options[@]}" update; then
+        say "apt's lists of the source packages are refreshed ($(elapsed "$t"))"
+    elif ls "$apt_dir"/lists/*_Sources* >/dev/null 2>&1; then
+        say "could not refresh apt's lists of the source packages; going on with the ones from before"
+    else
+        say "could not fetch apt's lists of the source packages from $mirror" >&2
+        exit 1
+    fi
+fi
+
+lists_hash() {
+    cat "$apt_dir"/lists/*InRelease 2>/dev/null | sha256sum | cut -c1-16
+}
+
+# The versions of the source packages the build takes, by suite, read from the lists once after
+# each refresh: "SUITE PACKAGE VERSION" lines.
+versions=$apt_dir/versions
+if [ "$(head -n 1 "$versions" 2>/dev/null)" != "lists $(lists_hash)" ]; then
+    {
+        echo "lists $(lists_hash)"
+        for list in "$apt_dir"/lists/*_main_source_Sources*; do
+            suite=${list##*_dists_}
+            suite=${suite%%_main_source_Sources*}
+            /usr/lib/apt/apt-helper cat-file "$list" | awk -v suite="$suite" '
+                $1 == "Package:" { name = $2 }
+                $1 == "Version:" && name ~ /^(freetype|libsfml|sqlite3|libcsv)$/ { print suite, name, $2 }'
+        done
+    } >"$versions.new"
+    mv "$versions.new" "$versions"
 fi
 
 # The newest version of source package $1 that suite $2's list names (none: nothing printed).
 suite_version() {
-    local package=$1 suite=$2 list
-    for list in "$apt_dir"/lists/*_dists_"${suite}"_main_source_Sources*; do
-        [ -e "$list" ] || continue
-        /usr/lib/apt/apt-helper cat-file "$list" | awk -v p="$package" '
-            $1 == "Package:" { name = $2 } $1 == "Version:" && name == p { print $2 }'
-    done | while read -r version; do
-        if [ -z "${best:-}" ] || dpkg --compare-versions "$version" gt "$best"; then best=$version; fi
-        echo "$best"
-    done | tail -n 1
+    local best="" version
+    for version in $(awk -v suite="$2" -v p="$1" '$1 == suite && $2 == p { print $3 }' "$versions"); do
+        if [ -z "$best" ] || dpkg --compare-versions "$version" gt "$best"; then best=$version; fi
+    done
+    echo "$best"
 }
 
 # The recipe of library $1: its build function, the helpers every build shares, the toolchain file
@@ -259,10 +280,6 @@ ensure_library() {
     echo "$stamp_text" >"$stamps/$name"
     rm -rf "$attempt"
     say "$name: built $package $version ($suite) in $(elapsed "$t")"
-}
-
-lists_hash() {
-    cat "$apt_dir"/lists/*InRelease 2>/dev/null | sha256sum | cut -c1-16
 }
 
 # Library $1 from source package $2, from the first suite of the rest that gives a version that
