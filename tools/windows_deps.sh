@@ -134,6 +134,7 @@ fi
 # The newest version of source package $1 that suite $2's list names (none: nothing printed).
 suite_version() {
     local best="" version
+    # shellcheck disable=SC2013 # versions are words
     for version in $(awk -v suite="$2" -v p="$1" '$1 == suite && $2 == p { print $3 }' "$versions"); do
         if [ -z "$best" ] || dpkg --compare-versions "$version" gt "$best"; then best=$version; fi
     done
@@ -149,7 +150,7 @@ recipe_hash() {
     {
         declare -f "build_$1" fetch_source cmake_cross strip_paths
         cat "$toolchain"
-        "$host-gcc-posix" --version | head -n 1
+        "$host-gcc-posix" --version | sed -n 1p
         for dependency in ${depends[$1]:-}; do cat "$stamps/$dependency"; done
     } | sha256sum | cut -c1-16
 }
@@ -257,8 +258,8 @@ ensure_library() {
         say "$name: $package $version ($suite) failed before; not tried again until apt's lists change"
         return 1
     fi
-    rm -rf "$work/$name".*
-    attempt=$(mktemp -d "$work/$name.XXXXXX")
+    rm -rf "$work/$name-$suite".*
+    attempt=$(mktemp -d "$work/$name-$suite.XXXXXX")
     t=$(now)
     say "$name: fetching $package $version ($suite)"
     if ! fetch_source "$package" "$version" "$attempt/source"; then
@@ -320,6 +321,7 @@ ensure_header_package() {
             *Config.cmake | *-config.cmake | *ConfigVersion.cmake | *-config-version.cmake)
                 file=${config#"$stage"/lib/*/cmake/}
                 mkdir -p "$stage/lib/cmake/$(dirname "$file")"
+                # shellcheck disable=SC2016 # CMake's variable, for CMake to expand
                 printf 'include("${CMAKE_CURRENT_LIST_DIR}/../../%s")\n' \
                     "${config#"$stage"/lib/}" >"$stage/lib/cmake/$file"
                 ;;
