@@ -205,7 +205,7 @@ deps-windows:
 
 windows-deps: deps-windows
 	$(SUDO) env WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' \
-	    $(foreach v,WINDOWS_MIRROR WINDOWS_SECURITY_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
+	    $(foreach v,WINDOWS_MIRROR WINDOWS_SECURITY_MIRROR WINDOWS_REFRESH,$(if $($(v)),$(v)='$($(v))')) \
 	    tools/windows_deps.sh
 
 windows: windows-deps
