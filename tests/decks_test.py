@@ -91,6 +91,20 @@ class InstalledData(unittest.TestCase):
                 self.assertEqual(int(stanza["Questions"]), len(lines))
                 self.assertEqual(int(stanza["Entries"]), entries)
 
+    def test_the_data_that_sources_names_gives_the_committed_decks_byte_for_byte(self):
+        # SOURCES names the packages' versions the decks were made from (Debian 12's): on those,
+        # `make decks` writes exactly what is committed.
+        committed = read_sources(os.path.join(DECKS, "SOURCES"))
+        versions = {stanza["Source"].split(",")[0] for stanza in committed.values()
+                    if not stanza["Source"].startswith("starquill")}
+        installed = {f"{package} {make_decks.version_of(package)}" for package in ("iso-codes", "bodr")}
+        if versions != installed:
+            self.skipTest(f"the decks were made from {sorted(versions)}, this system has {sorted(installed)}")
+        self.assertEqual(sorted(os.listdir(self.runs[0])), sorted(os.listdir(DECKS)))
+        for name in os.listdir(DECKS):
+            with open(os.path.join(self.runs[0], name), "rb") as made, open(os.path.join(DECKS, name), "rb") as f:
+                self.assertEqual(made.read(), f.read(), name)
+
     def test_a_second_run_writes_the_same_bytes(self):
         first, second = (sorted(os.listdir(run)) for run in self.runs)
         self.assertEqual(first, second)
@@ -110,6 +124,7 @@ class Names(unittest.TestCase):
             (make_decks.language_name, {"name": "Greek, Modern (1453-)"}, "Modern Greek"),
             (make_decks.language_name, {"name": "Bokmål, Norwegian; Norwegian Bokmål"}, "Norwegian Bokmål"),
             (make_decks.language_name, {"name": "English"}, "English"),
+            (make_decks.language_name, {"name": "Catalan; Valencian"}, "Catalan"),
             (make_decks.country_name, {"name": "Bolivia, Plurinational State of", "common_name": "Bolivia"},
              "Bolivia"),
             (make_decks.country_name, {"name": "Congo, The Democratic Republic of the"},
@@ -181,6 +196,26 @@ class CommittedDecks(unittest.TestCase):
                 self.assertEqual(int(stanza["Entries"]), len(lines) + len(stanza.get("Left-out", [])))
                 package = stanza["Source"].split()[0].rstrip(",")
                 self.assertEqual(stanza["License"], licences[package])
+
+    def test_the_entries_left_out_are_those_sources_states(self):
+        # Named here, so that an entry that leaves a deck cannot hide behind one more line of
+        # SOURCES: a count stays the same when both change.
+        sources = read_sources(os.path.join(DECKS, "SOURCES"))
+        left_out = {
+            "computing": [], "countries": [], "countries3": [], "languages": [],
+            "currencies": ["SLL", "VED", "XTS", "XXX"],
+            "elements": ["Xx"],
+            "us-states": ["AS", "GU", "MP", "PR", "UM", "VI"],
+        }
+        self.assertEqual(sorted(sources), sorted(left_out))
+        for name, codes in left_out.items():
+            with self.subTest(deck=name):
+                stated = [line.split(":")[0] for line in sources[name].get("Left-out", [])]
+                self.assertEqual(stated, codes)
+                in_deck = {line.split(",")[0] for line in deck_lines(os.path.join(DECKS, sources[name]["File"]))}
+                self.assertEqual(in_deck & set(codes), set())
+        # The capital is no state, but it is no outlying area either: it stays.
+        self.assertIn("DC,District of Columbia", deck_lines(os.path.join(DECKS, "us-states.txt")))
 
 
 if __name__ == "__main__":

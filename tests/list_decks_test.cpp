@@ -101,30 +101,41 @@ protected:
 
 TEST_F(DeckCommands, ListNamesCountsAndMarksTheDeckTheGameReads)
 {
-    EXPECT_EQ(list(), 0);
-    EXPECT_EQ(out.str(),
-              "  alpha      2 questions  the first letters\n"
-              "  beta-2     1 question   (SOURCES does not say what it asks)\n"
-              "The installed game has no list of its own yet: its first start copies in the computing list\n"
-              "starquill-list use --deck NAME makes one of them the game's list\n");
-
-    write(playerList, "C,Charlie\n");
-    out.str("");
-    EXPECT_EQ(list(), 0);
-    EXPECT_EQ(out.str(),
-              "  alpha      2 questions  the first letters\n"
-              "* beta-2     1 question   (SOURCES does not say what it asks)\n"
-              "* the deck the installed game asks from now, in " +
-                  playerList.string() +
-                  "\n"
-                  "starquill-list use --deck NAME makes one of them the game's list\n");
-
-    write(playerList, "C,Charlie\nD,Delta\n");
-    out.str("");
-    EXPECT_EQ(list(), 0);
-    EXPECT_NE(out.str().find("asks from " + playerList.string() + ", which is none of these decks\n"),
-              std::string::npos)
-        << out.str();
+    // The longest name in the middle of the listing, in a deck of four lines that holds two
+    // questions: a blank line and a line without a comma are none.
+    write(decks / "b-longest-name.txt", "D,Delta\n\nno question here\nE,Echo\n");
+    const std::vector<std::string> rows = {
+        "alpha              2 questions  the first letters\n",
+        "b-longest-name     2 questions  (SOURCES does not say what it asks)\n",
+        "beta-2             1 question   (SOURCES does not say what it asks)\n",
+    };
+    const std::string usage = "starquill-list use --deck NAME makes one of them the game's list\n";
+    const std::string marked =
+        "* the deck the installed game asks from now, in " + playerList.string() + "\n";
+    const struct {
+        const char* playerList; // nullptr: none yet
+        int markedRow;          // -1: none
+        std::string after;
+    } cases[] = {
+        {nullptr, -1,
+         "The installed game has no list of its own yet: its first start copies in the computing list\n"},
+        {"A,Alpha\nB,Bravo\n", 0, marked},
+        {"D,Delta\n\nno question here\nE,Echo\n", 1, marked},
+        {"C,Charlie\n", 2, marked},
+        {"C,Charlie\nD,Delta\n", -1,
+         "The installed game asks from " + playerList.string() + ", which is none of these decks\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.playerList ? c.playerList : "no list");
+        if (c.playerList)
+            write(playerList, c.playerList);
+        std::string expected;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            expected += (static_cast<int>(row) == c.markedRow ? "* " : "  ") + rows[row];
+        out.str("");
+        EXPECT_EQ(list(), 0);
+        EXPECT_EQ(out.str(), expected + c.after + usage);
+    }
     EXPECT_EQ(err.str(), "");
 }
 

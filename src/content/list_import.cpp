@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -91,6 +92,9 @@ struct Importer {
     int lastTerminator = -1;
     bool extraColumnsNoted = false;
     bool byteOrderMarkInRow = false;
+    // The header row, once the first row was taken as one: exports joined end to end bring theirs
+    // along, and those are no questions either.
+    std::optional<std::vector<std::string>> header;
     std::unordered_map<std::string, std::size_t> rowOfAcronym; // upper-cased acronym -> its row
 
     void note(bool leftOut, std::string message)
@@ -123,8 +127,13 @@ struct Importer {
             const bool namesColumns = row.size() >= 2 && isColumnName(row[0]) && isColumnName(row[1]);
             if (options.header == HeaderRow::Always || namesColumns) {
                 result.headerSkipped = true;
+                header = std::move(row);
                 return;
             }
+        }
+        if (header && row == *header) {
+            note(true, "the header row again");
+            return;
         }
         takeRow(row);
     }
@@ -232,7 +241,7 @@ ImportResult importExport(std::string_view bytes, const ImportOptions& options)
     if (options.format == ExportFormat::Tsv)
         csv_set_delim(&parser, CSV_TAB);
 
-    Importer importer{options, {}, {}, true, -1, false, false, {}};
+    Importer importer{options, {}, {}, true, -1, false, false, {}, {}};
     // Without the strict option libcsv takes any bytes; it stops early only when a field needs
     // more memory than it can have.
     const std::size_t parsed = csv_parse(&parser, bytes.data(), bytes.size(), onField, onRowEnd, &importer);

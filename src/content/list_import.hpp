@@ -56,7 +56,9 @@ bool isColumnName(std::string_view field);
 // one space (noted); fields after the second are left out (noted at the first row where they hold
 // text). A row is
 // left out when it has only one field, an empty acronym or full name, an acronym holding a comma
-// (the list's separator) or the acronym of an earlier row (the game would ask only one of them).
+// (the list's separator) or the acronym of an earlier row (the game would ask only one of them),
+// and when the first row was taken as a header, a later row equal to it (that of a second export
+// joined to the first) is left out too.
 // Rows with no text at all are passed over without a word, as blank lines are. A byte-order mark
 // at the start is skipped; one anywhere else is taken out of its field (noted). Read back through
 // parseAcronyms, `list` holds exactly the questions imported.

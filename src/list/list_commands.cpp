@@ -147,6 +147,14 @@ int useList(const std::string& file, const PlayerEnvironment& environment, std::
                   << '\n';
         return 2;
     }
+    // The installed game's own folder (where an XDG_DATA_HOME can make the player's folder meet it)
+    // is written over by the next install: a list put there would be lost.
+    if (fs::equivalent(target->parent_path(), installedDecksFolder().parent_path(), error)) {
+        fail(err) << target->parent_path().u8string()
+                  << " is the installed game's folder, which the next install writes over, so the list "
+                     "stays as it is; set XDG_DATA_HOME to another folder\n";
+        return 2;
+    }
 
     // The list there now is kept whole as the backup before the new one takes its place, so that
     // at every moment both are on disk. A list that is already in place is not backed up again:

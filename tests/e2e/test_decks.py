@@ -26,10 +26,6 @@ class DecksTest(test_install.InstalledGameTest):
     def deck_path(self, name):
         return os.path.join(self.data, "decks", f"{name}.txt")
 
-    def read(self, path):
-        with open(path, "rb") as f:
-            return f.read()
-
     def test_the_launchers_deck_is_the_list_of_the_game_it_starts(self):
         # The game's draws are fixed, so the question it shows is known from the list it reads.
         fixed = {"LD_PRELOAD": f"{FIXED_RAND} {PRELOAD}".strip(), "STARQUILL_RAND": DRAW}
@@ -61,7 +57,8 @@ class DecksTest(test_install.InstalledGameTest):
         for args, said in [(["--deck", "../acronyms"], "no deck is named \"../acronyms\"; the decks are: "
                             "computing, countries, countries3, currencies, elements, languages, us-states"),
                            (["--deck"], "--deck needs the name of a deck"),
-                           (["--fullscreen"], "unknown argument: --fullscreen")]:
+                           (["--fullscreen"], "unknown argument: --fullscreen"),
+                           (["--deck", "countries", "extra"], "too many arguments")]:
             with self.subTest(args=args):
                 run = subprocess.run([self.launcher, *args], env={**os.environ, "HOME": self.home},
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=LIMIT)

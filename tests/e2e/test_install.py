@@ -11,12 +11,15 @@ and besides:
   STARQUILL_HARDENED        1 when the build carries Debian's hardening flags (STARQUILL_HARDEN)
   STARQUILL_FORTIFIED       1 when those include fortified calls, which a debug build leaves out
   STARQUILL_SFML_VERSION    the SFML the build links, as major.minor: its Debian packages carry it
+  STARQUILL_BUILD, STARQUILL_CMAKE  the build folder and the cmake that installs it again, into
+                            the player's own ~/.local
 """
 
 import configparser
 import glob
 import os
 import shutil
+import sqlite3
 import struct
 import subprocess
 import tempfile
@@ -24,7 +27,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 import harness
-from harness import GameTestCase, read_picture, score_rows
+from harness import LIMIT, GameTestCase, read_picture, score_rows
 from screens import menu_shown, play_term_game_to_board
 
 PREFIX = os.environ.get("STARQUILL_INSTALL_PREFIX", "")
@@ -32,13 +35,15 @@ DEB = os.environ.get("STARQUILL_DEB", "")
 HARDENED = os.environ.get("STARQUILL_HARDENED", "0") == "1"
 FORTIFIED = os.environ.get("STARQUILL_FORTIFIED", "0") == "1"
 
+BUILD = os.environ.get("STARQUILL_BUILD", "")
+CMAKE = os.environ.get("STARQUILL_CMAKE", "cmake")
 SFML_VERSION = os.environ.get("STARQUILL_SFML_VERSION", "2.5")
 DEBIAN_RUNTIME = tuple(f"libsfml-{module}{SFML_VERSION}" for module in ("graphics", "window", "system")) + \
     ("libsqlite3-0",)
 FONTS = ("Fonts/gyparody hv.ttf", "Fonts/arial.ttf")
 FONT_LICENCES = ("gyparody hv.LICENSE.txt", "arial.LICENSE.txt")
 # Where the Debian package's files are once installed: its font links are read from there.
-DEBIAN_DATA = "/usr/share/starquill"
+DEBIAN_DATA = "/usr/share/games/starquill"
 # hardening-check's lines that must say yes. Its Fortify line may say "only unprotected functions
 # found" of code that calls no fortifiable function, and Debian 12's toolchain shows neither
 # stack-clash nor control-flow protection.
@@ -107,6 +112,11 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
+def said_by(run):
+    """What a finished command wrote, its lines joined as cmake wraps its messages."""
+    return " ".join((run.stdout + run.stderr).split())
+
+
 class InstalledGameTest(GameTestCase):
     @classmethod
     def setUpClass(cls):
@@ -127,7 +137,7 @@ class InstalledGameTest(GameTestCase):
             cls.launcher = os.path.join(cls.prefix, "bin", "starquill")
         else:
             raise unittest.SkipTest("neither STARQUILL_INSTALL_PREFIX nor STARQUILL_DEB is set")
-        cls.data = os.path.join(cls.prefix, "share", "starquill")
+        cls.data = os.path.join(cls.prefix, "share", "games", "starquill")
 
     @classmethod
     def tearDownClass(cls):
@@ -366,6 +376,112 @@ class InstalledGameTest(GameTestCase):
         self.assertEnds(game, 255)
         self.assertEqual(game.program_errors(), ["Error loading font"])
         self.assertTrue(os.path.isdir(fonts) and not os.path.islink(fonts))
+
+    # --- the player's list and scores across installs -------------------------------------
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def run_as_player(self, command, env=None):
+        return subprocess.run(command, env={**os.environ, "HOME": self.home, **(env or {})},
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=LIMIT)
+
+    def install_into(self, prefix, env=None):
+        """This build installed into `prefix` by the player of these tests."""
+        return self.run_as_player([CMAKE, "--install", BUILD, "--prefix", prefix], env)
+
+    def test_installing_into_local_again_keeps_the_list_the_player_put_in_place(self):
+        if self.deb or not BUILD:
+            self.skipTest("installs the build with cmake --install, as a player does for themself")
+        local = os.path.join(self.home, ".local")
+        installed = self.install_into(local)
+        self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+        mine = os.path.join(self.tmp, "mine.txt")
+        with open(mine, "wb") as f:
+            f.write(b"NTP,Network Time Protocol\nDNS,Domain Name System\n")
+        used = self.run_as_player([os.path.join(local, "bin", "starquill-list"), "use", mine])
+        self.assertEqual(used.returncode, 0, used.stderr)
+        self.assertIn("The installed game now asks from", used.stdout)
+        player_list = os.path.join(self.player_folder(), "acronyms.txt")
+
+        # The next version, installed the same way, and started.
+        again = self.install_into(local)
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertEqual(self.read(player_list), self.read(mine))
+        game = self.start_game(self.elsewhere, command=[os.path.join(local, "bin", "starquill")],
+                               env={"HOME": self.home})
+        game.wait_picture("local-menu", menu_shown)
+        game.type("q")
+        self.assertEnds(game, 0)
+        self.assertEqual(self.read(player_list), self.read(mine))
+
+        # An XDG_DATA_HOME that makes the player's folder the installed one: nothing puts the
+        # player's list or scores there, and the install refuses to write over it.
+        data = os.path.join(local, "share", "games", "starquill")
+        shared = {"XDG_DATA_HOME": os.path.dirname(data)}
+        installed_list = self.read(os.path.join(data, "acronyms.txt"))
+        for command, status, said in [
+                ([os.path.join(local, "bin", "starquill-list"), "use", mine], 2, "is the installed game's folder"),
+                ([os.path.join(local, "bin", "starquill")], 1, "is the installed game's folder"),
+                ([CMAKE, "--install", BUILD, "--prefix", local], 1, "is your own folder of the game")]:
+            with self.subTest(command=os.path.basename(command[0])):
+                refused = self.run_as_player(command, shared)
+                self.assertEqual(refused.returncode, status, refused.stdout + refused.stderr)
+                self.assertIn(said, said_by(refused))
+                self.assertEqual(sorted(os.listdir(data)), ["Fonts", "Textures", "acronyms.txt", "decks"])
+                self.assertEqual(self.read(os.path.join(data, "acronyms.txt")), installed_list)
+
+        # A prefix whose data folder holds a player's scores, whoever's they are.
+        other = os.path.join(self.tmp, "other", "share", "games", "starquill")
+        os.makedirs(other)
+        for name in ("acronyms.txt", "highscores.db"):
+            with open(os.path.join(other, name), "wb") as f:
+                f.write(name.encode())
+        refused = self.install_into(os.path.join(self.tmp, "other"))
+        self.assertNotEqual(refused.returncode, 0)
+        self.assertIn("holds highscores.db", said_by(refused))
+        self.assertEqual(sorted(os.listdir(other)), ["acronyms.txt", "highscores.db"])
+        self.assertEqual(self.read(os.path.join(other, "acronyms.txt")), b"acronyms.txt")
+
+    def test_an_earlier_installs_copies_in_the_players_folder_give_way_and_the_players_own_stay(self):
+        # An install into ~/.local that put its files into the player's folder left real copies
+        # there, beside the player's list and scores.
+        player = self.player_folder()
+        mine = b"NTP,Network Time Protocol\n"
+        for own in (False, True):
+            with self.subTest(own=own):
+                shutil.rmtree(player, ignore_errors=True)
+                os.makedirs(player)
+                for name in ("Textures", "Fonts", "decks"):
+                    # Copies of the files themselves, as a plain install makes them.
+                    shutil.copytree(os.path.join(self.data, name), os.path.join(player, name))
+                    if own:
+                        # One file more makes the folder the player's.
+                        with open(os.path.join(player, name, "mine.txt"), "wb") as f:
+                            f.write(mine)
+                with open(os.path.join(player, "acronyms.txt"), "wb") as f:
+                    f.write(mine)
+                with sqlite3.connect(os.path.join(player, "highscores.db")) as db:
+                    db.execute("CREATE TABLE HighScores (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "player_name TEXT NOT NULL, score INTEGER NOT NULL, "
+                               "date_time TIMESTAMP DEFAULT CURRENT_TIMESTAMP)")
+                    db.execute("INSERT INTO HighScores (player_name, score) VALUES ('Iris', 300)")
+                db.close()
+
+                game = self.start_launcher()
+                game.wait_picture("earlier-copies-menu", menu_shown)
+                game.type("q")
+                self.assertEnds(game, 0)
+                self.assertEqual(self.read(os.path.join(player, "acronyms.txt")), mine)
+                self.assertEqual(score_rows(player), [("Iris", 300)])
+                for name in ("Textures", "Fonts"):
+                    path = os.path.join(player, name)
+                    self.assertEqual(os.path.islink(path), not own, name)
+                    if own:
+                        self.assertTrue(os.path.isfile(os.path.join(path, "mine.txt")), name)
+                    else:
+                        self.assertTrue(os.path.samefile(path, os.path.join(self.data, name)), name)
+                self.assertEqual(os.path.isdir(os.path.join(player, "decks")), own)
 
 
 if __name__ == "__main__":
