@@ -189,7 +189,8 @@ package: deps-package
 # The program for 64-bit Windows, cross-built with Debian's mingw-w64 against libraries built from
 # Debian's own source packages (tools/windows_deps.sh, which says which and why). The libraries are
 # cached in WINDOWS_CACHE, outside the clone, and built again only when a source version changes.
-# build/windows/dist/ holds the program and its run-time files as a player gets them.
+# build/windows/dist/Starquill/ holds the programs and their files as a player gets them
+# (packaging/windows/).
 .PHONY: windows windows-deps deps-windows
 WINDOWS_CACHE ?= /var/cache/starquill/windows
 # tcl: tclsh, which makes SQLite's amalgamation; dpkg-dev: dpkg-source, which unpacks the sources.
@@ -198,8 +199,6 @@ WINDOWS_CACHE ?= /var/cache/starquill/windows
 WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
                     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev tcl dpkg-dev libcli11-dev \
                     libutfcpp-dev googletest xz-utils
-WINDOWS_DIST := build/windows/dist
-
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
 
@@ -211,10 +210,5 @@ windows-deps: deps-windows
 windows: windows-deps
 	WINDOWS_CACHE='$(WINDOWS_CACHE)' cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
-	rm -rf $(WINDOWS_DIST)
-	mkdir -p $(WINDOWS_DIST)
-	cp build/windows/src/app/starquill.exe build/windows/src/list/starquill-list.exe \
-	    build/windows/src/launcher/starquill-launcher.exe $(WINDOWS_DIST)/
-	cp -r assets/acronyms.txt assets/Textures assets/Fonts assets/decks $(WINDOWS_DIST)/
-	@# The zip and the installer are made from $(WINDOWS_DIST) here.
-	@echo "The Windows program and its files: $(WINDOWS_DIST)"
+	cmake --build --preset windows --target starquill_windows_stage
+	@# The zip and the installer, made from the staged folder, come here.

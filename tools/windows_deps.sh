@@ -195,9 +195,13 @@ cmake_cross() {
 
 # --- The recipes: each builds the unpacked source $1 and installs it into $DESTDIR$2. ------------
 
+# Each keeps Debian's copyright file of its source in share/doc/NAME/copyright, which the Windows
+# release carries as the library's licence.
 build_freetype() {
     cmake_cross "$1" "$2" -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE \
         -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE
+    mkdir -p "$DESTDIR$2/share/doc/freetype"
+    cp "$1/debian/copyright" "$DESTDIR$2/share/doc/freetype/"
 }
 
 # Graphics, window and system only. The +dfsg repack removed SFML's bundled binaries, which the
@@ -209,6 +213,8 @@ build_sfml() {
     cmake_cross "$1" "$2" -DSFML_USE_SYSTEM_DEPS=ON -DSFML_BUILD_AUDIO=OFF -DSFML_BUILD_NETWORK=OFF \
         -DSFML_BUILD_EXAMPLES=OFF -DSFML_BUILD_DOC=OFF -DSFML_BUILD_TEST_SUITE=OFF \
         -DSFML_USE_STATIC_STD_LIBS=ON -DSFML_INSTALL_PKGCONFIG_FILES=OFF
+    mkdir -p "$DESTDIR$2/share/doc/sfml"
+    cp "$1/debian/copyright" "$DESTDIR$2/share/doc/sfml/"
 }
 
 # Debian's source is SQLite's whole tree: the host makes the amalgamation (with tclsh), which the
