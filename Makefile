@@ -189,8 +189,8 @@ package: deps-package
 # The program for 64-bit Windows, cross-built with Debian's mingw-w64 against libraries built from
 # Debian's own source packages (tools/windows_deps.sh, which says which and why). The libraries are
 # cached in WINDOWS_CACHE, outside the clone, and built again only when a source version changes.
-# build/windows/dist/Starquill/ holds the programs and their files as a player gets them
-# (packaging/windows/).
+# build/windows/dist/Starquill/ holds the programs and their files as a player gets them, which the
+# zip and the installer (nsis' makensis) hold (packaging/windows/).
 .PHONY: windows windows-deps deps-windows
 WINDOWS_CACHE ?= /var/cache/starquill/windows
 # tcl: tclsh, which makes SQLite's amalgamation; dpkg-dev: dpkg-source, which unpacks the sources.
@@ -198,7 +198,7 @@ WINDOWS_CACHE ?= /var/cache/starquill/windows
 # googletest's sources.
 WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
                     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev tcl dpkg-dev libcli11-dev \
-                    libutfcpp-dev googletest xz-utils
+                    libutfcpp-dev googletest xz-utils nsis
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
 
@@ -210,5 +210,5 @@ windows-deps: deps-windows
 windows: windows-deps
 	WINDOWS_CACHE='$(WINDOWS_CACHE)' cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
-	cmake --build --preset windows --target starquill_windows_stage
-	@# The zip and the installer, made from the staged folder, come here.
+	cmake --build --preset windows --target starquill_windows_release
+	@echo "The Windows release: build/windows/Starquill-*-windows-x64.zip (portable) and build/windows/Starquill-*-windows-x64-setup.exe (the installer)"
