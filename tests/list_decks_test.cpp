@@ -91,8 +91,10 @@ protected:
 
     TempWorkingDirectory directory;
     fs::path decks = directory.path() / "decks";
-    PlayerEnvironment environment{(directory.path() / "data").string(), "", ""};
-    fs::path playerList = directory.path() / "data" / "starquill" / "acronyms.txt";
+    // The player's folder in the test's own folder, by either system's rule.
+    PlayerEnvironment environment{(directory.path() / "data").string(), "",
+                                  (directory.path() / "data").string()};
+    fs::path playerList = playerFolder(environment).value() / "acronyms.txt";
     std::ostringstream out;
     std::ostringstream err;
 };

@@ -1,0 +1,26 @@
+// The Windows rule for the player's folder: Starquill in the roaming application data folder.
+
+#include "platform/system.hpp"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+TEST(PlayerFolderRule, IsStarquillInTheRoamingApplicationData)
+{
+    const struct {
+        PlayerEnvironment environment;
+        std::optional<fs::path> expected;
+    } cases[] = {
+        {{"", "", "C:\\Users\\Ada\\AppData\\Roaming"},
+         fs::path("C:\\Users\\Ada\\AppData\\Roaming\\Starquill")},
+        // A name in any language comes whole from UTF-8.
+        {{"", "", "C:\\Users\\Zo\xC3\xAB\\AppData\\Roaming"},
+         fs::path(L"C:\\Users\\Zo\u00EB\\AppData\\Roaming\\Starquill")},
+        {{"/data", "/home/ada", ""}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.appData);
+        EXPECT_EQ(playerFolder(c.environment), c.expected);
+    }
+}
