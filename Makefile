@@ -185,3 +185,36 @@ package: deps-package
 	cd build/release && cpack -G DEB
 	appstreamcli validate --no-net build/release/packaging/*.metainfo.xml
 	lintian -I --pedantic --fail-on error,warning,info,pedantic build/release/starquill_*.deb
+
+# The program for 64-bit Windows, cross-built with Debian's mingw-w64 against libraries built from
+# Debian's own source packages (tools/windows_deps.sh, which says which and why). The libraries are
+# cached in WINDOWS_CACHE, outside the clone, and built again only when a source version changes.
+# build/windows/dist/ holds the program and its run-time files as a player gets them.
+.PHONY: windows windows-deps deps-windows
+WINDOWS_CACHE ?= /var/cache/starquill/windows
+# tcl: tclsh, which makes SQLite's amalgamation; dpkg-dev: dpkg-source, which unpacks the sources.
+# The header-only CLI11 and utfcpp are copied from their packages, GoogleTest is built from
+# googletest's sources.
+WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+                    binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev tcl dpkg-dev libcli11-dev \
+                    libutfcpp-dev googletest xz-utils
+WINDOWS_DIST := build/windows/dist
+
+deps-windows:
+	$(call install_missing,$(WINDOWS_PACKAGES))
+
+windows-deps: deps-windows
+	$(SUDO) env WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' \
+	    $(foreach v,WINDOWS_MIRROR WINDOWS_SECURITY_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
+	    tools/windows_deps.sh
+
+windows: windows-deps
+	WINDOWS_CACHE='$(WINDOWS_CACHE)' cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	rm -rf $(WINDOWS_DIST)
+	mkdir -p $(WINDOWS_DIST)
+	cp build/windows/src/app/starquill.exe build/windows/src/list/starquill-list.exe \
+	    build/windows/src/launcher/starquill-launcher.exe $(WINDOWS_DIST)/
+	cp -r assets/acronyms.txt assets/Textures assets/Fonts assets/decks $(WINDOWS_DIST)/
+	@# The zip and the installer are made from $(WINDOWS_DIST) here.
+	@echo "The Windows program and its files: $(WINDOWS_DIST)"

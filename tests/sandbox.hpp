@@ -3,27 +3,34 @@
 // Helpers for the tests and the benchmarks, which touch files of the working directory: a fresh,
 // empty one for their lifetime, and the standard streams captured as text.
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 // Makes a new empty directory under the system's temporary folder the working directory, and on
 // destruction goes back to the former one and removes the new one with everything in it. Throws
-// when there is none to be made: going on in the former directory would write into it.
+// when there is none to be made: going on in the former directory would write into it. The name
+// is drawn at random until one is free, as the tests of one program run side by side; only the
+// user may enter it.
 class TempWorkingDirectory {
 public:
     explicit TempWorkingDirectory(const std::string& namePrefix = "starquill-test")
         : formerDirectory_(std::filesystem::current_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (namePrefix + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        std::random_device seed;
+        std::mt19937_64 draw(seed());
+        for (int attempt = 0; attempt < 100 && directory_.empty(); ++attempt) {
+            std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() / (namePrefix + "-" + std::to_string(draw()));
+            if (std::filesystem::create_directory(candidate))
+                directory_ = candidate;
+        }
+        if (directory_.empty())
             throw std::runtime_error("cannot make a temporary directory");
-        directory_ = pattern;
+        std::filesystem::permissions(directory_, std::filesystem::perms::owner_all);
         std::filesystem::current_path(directory_);
     }
     ~TempWorkingDirectory()
