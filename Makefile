@@ -189,37 +189,30 @@ package: deps-package
 # The program for 64-bit Windows, cross-built with Debian's mingw-w64 against libraries built from
 # Debian's own source packages (tools/windows_deps.sh, which says which and why). The libraries are
 # cached in WINDOWS_CACHE, outside the clone, and built again only when a source version changes.
-# build/windows/dist/Starquill holds the programs and their run-time files as a player gets them, and
-# build/windows the zip of that folder and the installer (packaging/windows).
-.PHONY: windows windows-deps deps-windows deps-windows-release
+# build/windows/dist/Starquill/ holds the programs and their files as a player gets them, which the
+# zip and the installer (nsis' makensis) hold (packaging/windows/).
+.PHONY: windows windows-deps deps-windows
 WINDOWS_CACHE ?= /var/cache/starquill/windows
 # tcl: tclsh, which makes SQLite's amalgamation; dpkg-dev: dpkg-source, which unpacks the sources.
 # The header-only CLI11 and utfcpp are copied from their packages, GoogleTest is built from
 # googletest's sources.
 WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
                     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev tcl dpkg-dev libcli11-dev \
-                    libutfcpp-dev googletest xz-utils
-WINDOWS_DIST := build/windows/dist
-# makensis makes the installer; the zip is CMake's own.
-WINDOWS_RELEASE_PACKAGES := nsis
+                    libutfcpp-dev googletest xz-utils nsis
 
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
 
-deps-windows-release:
-	$(call install_missing,$(WINDOWS_RELEASE_PACKAGES))
-
 windows-deps: deps-windows
 	$(SUDO) env WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' \
-	    $(foreach v,WINDOWS_MIRROR WINDOWS_SECURITY_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
+	    $(foreach v,WINDOWS_MIRROR WINDOWS_SECURITY_MIRROR WINDOWS_REFRESH,$(if $($(v)),$(v)='$($(v))')) \
 	    tools/windows_deps.sh
 
-windows: windows-deps deps-windows-release
+windows: windows-deps
 	WINDOWS_CACHE='$(WINDOWS_CACHE)' cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	cmake --build --preset windows --target starquill_windows_release
-	@echo "The Windows program and its files: $(WINDOWS_DIST)/Starquill"
-	@echo "The zip and the installer: $$(ls build/windows/Starquill-*-windows-x64*)"
+	@echo "The Windows release: build/windows/Starquill-*-windows-x64.zip (portable) and build/windows/Starquill-*-windows-x64-setup.exe (the installer)"
 
 # The Windows release proven under Wine in Xvfb (tools/test_windows.sh): `make windows` and the
 # windows-debug preset built, the cross-built unit tests and the end-to-end tests run under Wine,
@@ -231,7 +224,7 @@ windows: windows-deps deps-windows-release
 # Xvfb; ImageMagick takes the screenshots the tests read; unzip unpacks the zip; git clones the
 # last commit twice.
 TEST_WINDOWS_PACKAGES := wine64 wine xvfb xauth xfonts-base libgl1-mesa-dri xdotool imagemagick \
-                         python3 unzip git nsis
+                         python3 unzip git
 
 deps-test-windows:
 	$(call install_missing,$(TEST_WINDOWS_PACKAGES))

@@ -18,9 +18,10 @@
 #
 # The suites are fixed, so that Debian 12, 13 and testing hosts all build the same versions:
 # FreeType, SQLite and libcsv from Debian 13 "trixie", the stable release, whose versions move only
-# for security and point-release fixes (its security suite is looked at first); SFML from the
-# newest suite whose source apt can fetch whole and which builds: testing's SFML 3 first, then
-# trixie's 2.6, then Debian 12's 2.5.
+# for security and point-release fixes (the newer of its own and its security suite's); SFML from
+# the newest suite whose source apt can fetch whole and which builds: testing's SFML 3 first, then
+# trixie's 2.6, then Debian 12's 2.5. A version the archive does not give whole, or that does not
+# build, gives way to the next newest.
 #
 # Environment: WINDOWS_CACHE (default /var/cache/starquill/windows), JOBS (default 2),
 # WINDOWS_MIRROR (the archive's URI, default the one apt's own sources name), WINDOWS_SECURITY_MIRROR,
@@ -195,9 +196,13 @@ cmake_cross() {
 
 # --- The recipes: each builds the unpacked source $1 and installs it into $DESTDIR$2. ------------
 
+# Each keeps Debian's copyright file of its source in share/doc/NAME/copyright, which the Windows
+# release carries as the library's licence.
 build_freetype() {
     cmake_cross "$1" "$2" -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE -DFT_DISABLE_PNG=TRUE \
         -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE
+    mkdir -p "$DESTDIR$2/share/doc/freetype"
+    cp "$1/debian/copyright" "$DESTDIR$2/share/doc/freetype/"
 }
 
 # Graphics, window and system only. The +dfsg repack removed SFML's bundled binaries, which the
@@ -209,6 +214,8 @@ build_sfml() {
     cmake_cross "$1" "$2" -DSFML_USE_SYSTEM_DEPS=ON -DSFML_BUILD_AUDIO=OFF -DSFML_BUILD_NETWORK=OFF \
         -DSFML_BUILD_EXAMPLES=OFF -DSFML_BUILD_DOC=OFF -DSFML_BUILD_TEST_SUITE=OFF \
         -DSFML_USE_STATIC_STD_LIBS=ON -DSFML_INSTALL_PKGCONFIG_FILES=OFF
+    mkdir -p "$DESTDIR$2/share/doc/sfml"
+    cp "$1/debian/copyright" "$DESTDIR$2/share/doc/sfml/"
 }
 
 # Debian's source is SQLite's whole tree: the host makes the amalgamation (with tclsh), which the
@@ -283,12 +290,23 @@ ensure_library() {
     say "$name: built $package $version ($suite) in $(elapsed "$t")"
 }
 
-# Library $1 from source package $2, from the first suite of the rest that gives a version that
-# builds. Another library that links it is built again when the suite changes its choice.
+# Library $1 from source package $2, from the suite of the rest whose version is the newest, else
+# the next newest, and so on, until one is fetched whole and builds; between equal versions, the
+# first suite named.
 ensure_from_suites() {
-    local name=$1 package=$2 suite
+    local name=$1 package=$2 suite version i ordered=()
     shift 2
     for suite in "$@"; do
+        version=$(suite_version "$package" "$suite")
+        [ -n "$version" ] || continue
+        i=0
+        while [ "$i" -lt "${#ordered[@]}" ] &&
+            ! dpkg --compare-versions "$version" gt "$(suite_version "$package" "${ordered[$i]}")"; do
+            i=$((i + 1))
+        done
+        ordered=("${ordered[@]:0:$i}" "$suite" "${ordered[@]:$i}")
+    done
+    for suite in "${ordered[@]}"; do
         if ensure_library "$name" "$package" "$suite"; then return 0; fi
     done
     say "$name: no suite of ${*} gave a $package that builds" >&2
