@@ -198,7 +198,7 @@ WINDOWS_CACHE ?= /var/cache/starquill/windows
 # googletest's sources.
 WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
                     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev tcl dpkg-dev libcli11-dev \
-                    libutfcpp-dev googletest xz-utils nsis
+                    libutfcpp-dev googletest xz-utils nsis zip
 
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))

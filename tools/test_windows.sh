@@ -110,7 +110,7 @@ run_suites() {
     for suite in "$@"; do
         if ! wait "${pids[$suite]}"; then status=1; fi
         echo "==== $suite: $(tail -n 1 "$logs/e2e-$suite.log")"
-        grep -E "skipped '|FAIL:|ERROR:" "$logs/e2e-$suite.log" || true
+        grep -E "\\.\\.\\. skipped|^FAIL:|^ERROR:" "$logs/e2e-$suite.log" || true
     done
     for suite in "$@"; do
         echo "==== $suite"
@@ -174,7 +174,7 @@ detail() {
             skipped=$(grep -c '(Skipped)\|Disabled' "$log")
             [ "$skipped" -eq 0 ] || echo ", $skipped skipped" ;;
         e2e | installer | zip)
-            awk '/^Ran [0-9]+ test/ { ran += $2 } /skipped=/ { n = $0; sub(/.*skipped=/, "", n); sub(/[^0-9].*/, "", n); skipped += n }
+            awk '/^Ran [0-9]+ test/ { ran += $2 } /^(OK|FAILED) \(.*skipped=/ { n = $0; sub(/.*skipped=/, "", n); sub(/[^0-9].*/, "", n); skipped += n }
                  END { if (ran) printf "%d tests%s", ran, skipped ? ", " skipped " skipped" : "" }' "$log" ;;
         reproducible) printf '%s same, %s different' "$(grep -c '^same:' "$log")" "$(grep -c '^DIFFERENT:' "$log")" ;;
     esac | tr -d '\n'
