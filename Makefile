@@ -198,7 +198,8 @@ WINDOWS_CACHE ?= /var/cache/starquill/windows
 # googletest's sources.
 WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
                     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev tcl dpkg-dev libcli11-dev \
-                    libutfcpp-dev googletest xz-utils nsis
+                    libutfcpp-dev googletest xz-utils nsis zip
+
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
 
@@ -212,3 +213,21 @@ windows: windows-deps
 	cmake --build --preset windows -j $(JOBS)
 	cmake --build --preset windows --target starquill_windows_release
 	@echo "The Windows release: build/windows/Starquill-*-windows-x64.zip (portable) and build/windows/Starquill-*-windows-x64-setup.exe (the installer)"
+
+# The Windows release proven under Wine in Xvfb (tools/test_windows.sh): `make windows` and the
+# windows-debug preset built, the cross-built unit tests and the end-to-end tests run under Wine,
+# the installer and the zip played, and two builds of the last commit compared. Each step's log is
+# in build/windows-tests/STEP.log; WINDOWS_TESTS names some of the steps, e.g.
+# make test-windows WINDOWS_TESTS="build e2e".
+.PHONY: test-windows deps-test-windows
+# wine64 runs the programs (there is no wine32 here: they are 64-bit); Mesa draws for them under
+# Xvfb; ImageMagick takes the screenshots the tests read; unzip unpacks the zip; git clones the
+# last commit twice.
+TEST_WINDOWS_PACKAGES := wine64 wine xvfb xauth xfonts-base libgl1-mesa-dri xdotool imagemagick \
+                         python3 unzip git
+
+deps-test-windows:
+	$(call install_missing,$(TEST_WINDOWS_PACKAGES))
+
+test-windows: deps-test-windows windows-deps
+	WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' tools/test_windows.sh $(WINDOWS_TESTS)

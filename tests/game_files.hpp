@@ -19,8 +19,10 @@ inline void copyAsset(const std::string& name)
     const std::filesystem::path target(name);
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path());
-    std::filesystem::copy_file(std::filesystem::path(STARQUILL_ASSETS_DIR) / name, target,
-                               std::filesystem::copy_options::overwrite_existing);
+    // Removed first rather than copied over: the Windows build's standard library refuses to copy
+    // over any file on the same drive ("File exists"), as its file identities are all 0 there.
+    std::filesystem::remove(target);
+    std::filesystem::copy_file(std::filesystem::path(STARQUILL_ASSETS_DIR) / name, target);
 }
 
 // A picture of one colour; its format follows the file name's extension.

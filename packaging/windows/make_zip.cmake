@@ -12,12 +12,18 @@ else()
         file(TIMESTAMP "${SOURCE_DIR}/packaging/changelog" epoch "%s" UTC)
     endif()
 endif()
-# CMake's tar takes the time as a date; zip stores it to two seconds, in no time zone.
+# Info-ZIP's zip, with -X: CMake's own zip writer also stores each file's access and change times
+# (in its "UT" extra field), which differ from one build to the next whatever --mtime says. zip
+# stores each member's modification time, set here to the commit's, to two seconds in local time:
+# UTC here.
 set(ENV{TZ} UTC)
-execute_process(COMMAND date -u -d "@${epoch}" "+%Y-%m-%d %H:%M:%S" OUTPUT_VARIABLE when
-    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+find_program(ZIP_PROGRAM zip)
+if(NOT ZIP_PROGRAM)
+    message(FATAL_ERROR "zip (Debian's zip package) is missing: make windows installs it")
+endif()
+execute_process(COMMAND xargs -d "\n" touch -h -d "@${epoch}" INPUT_FILE "${MEMBERS}"
+    WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE "${OUTPUT}")
-execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUTPUT}" --format=zip "--mtime=${when} UTC" "--files-from=${MEMBERS}"
-    WORKING_DIRECTORY "${FOLDER}"
-    COMMAND_ERROR_IS_FATAL ANY)
+# -D: no entries for the folders; -@: the members in the file's order.
+execute_process(COMMAND "${ZIP_PROGRAM}" -q -X -D "${OUTPUT}" -@ INPUT_FILE "${MEMBERS}"
+    WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)

@@ -11,6 +11,15 @@ The CTest registration passes the paths through the environment:
   STARQUILL_CLOSE_WINDOW  the helper that sends WM_DELETE_WINDOW to a window
   STARQUILL_ARTIFACTS     where screenshots are kept for a person to look at
   STARQUILL_PRELOAD       a library loaded into the program first (the GL driver, under the sanitizers)
+
+The Windows program runs under Wine when these are set as well (tools/test_windows.sh sets them):
+  STARQUILL_WINE          Wine's loader for 64-bit programs (/usr/lib/wine/wine64), which then
+                          starts STARQUILL_PROGRAM and every other command given as a .exe
+  STARQUILL_WINE_PREFIX   a Wine prefix made once with wineboot, which each test gets a copy of
+                          (making one takes some 20 s)
+Under Wine a test also differs in how it asks the window to close (alt+F4, which Wine's own window
+handling turns into a close request) and reads standard output with Windows' CR LF line ends made
+LF.
 """
 
 import os
@@ -27,6 +36,8 @@ ASSETS = os.environ.get("STARQUILL_ASSETS", "")
 CLOSE_WINDOW = os.environ.get("STARQUILL_CLOSE_WINDOW", "starquill-close-window")
 ARTIFACTS = os.environ.get("STARQUILL_ARTIFACTS", os.path.join(tempfile.gettempdir(), "starquill-e2e"))
 PRELOAD = os.environ.get("STARQUILL_PRELOAD", "")
+WINE = os.environ.get("STARQUILL_WINE", "")
+WINE_PREFIX = os.environ.get("STARQUILL_WINE_PREFIX", "")
 
 # Generous: software OpenGL on a loaded two-core machine, perhaps under a sanitizer.
 LIMIT = float(os.environ.get("STARQUILL_E2E_LIMIT", "60"))
@@ -60,6 +71,64 @@ def wait_for(condition, limit=LIMIT, what="a condition", interval=0.05):
         if time.monotonic() > deadline:
             raise AssertionError(f"gave up waiting for {what} after {limit:.0f} s")
         time.sleep(interval)
+
+
+def skip_under_wine(why):
+    """Skips a test that cannot apply to the Windows program under Wine, saying why."""
+    if WINE:
+        raise unittest.SkipTest(f"not under Wine: {why}")
+
+
+def wine_command(command):
+    """The command as it is run: a Windows program (a .exe) through Wine's loader."""
+    if WINE and command and command[0].lower().endswith(".exe"):
+        return [WINE, *command]
+    return list(command)
+
+
+def copy_wine_prefix(target):
+    """A Wine prefix of the test's own, copied from WINE_PREFIX: its files hard-linked, as Wine
+    only reads the system's files, and its registry copied, which Wine rewrites."""
+    subprocess.run(["cp", "-al", WINE_PREFIX, target], check=True)
+    for name in os.listdir(target):
+        if name.endswith(".reg"):
+            path = os.path.join(target, name)
+            os.unlink(path)
+            shutil.copy2(os.path.join(WINE_PREFIX, name), path)
+    # Its server stays up until the test ends, rather than starting again for each program.
+    server = os.path.join(os.path.dirname(WINE), "wineserver")
+    subprocess.run([server, "-p"], env=dict(os.environ, **wine_env(target)), check=True, timeout=LIMIT)
+    return target
+
+
+def wine_env(prefix):
+    """Wine in `prefix`, quiet, and without its menu builder, which would copy the Start menu's
+    entries into this machine's own desktop menus."""
+    return {"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "winemenubuilder.exe=d"}
+
+
+def stop_wine(prefix):
+    """Ends whatever still runs in the prefix, Wine's server included."""
+    env = dict(os.environ, **wine_env(prefix))
+    server = os.path.join(os.path.dirname(WINE), "wineserver")
+    subprocess.run([server, "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=LIMIT)
+    subprocess.run([server, "-w"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=LIMIT)
+
+
+def windows_path(path, prefix):
+    """How a Windows program under Wine in `prefix` names a file of this machine: the prefix's
+    drive_c is C:, and any other path is on the Z: drive, which is the whole file system."""
+    path = os.path.abspath(path)
+    drive_c = os.path.join(os.path.abspath(prefix), "drive_c")
+    if path == drive_c or path.startswith(drive_c + os.sep):
+        return "C:\\" + path[len(drive_c) + 1:].replace("/", "\\")
+    return "Z:" + path.replace("/", "\\")
+
+
+def as_text(data):
+    """Bytes a program wrote, as text; Windows' CR LF line ends under Wine made LF."""
+    text = data.decode("utf-8", "replace")
+    return text.replace("\r\n", "\n") if WINE else text
 
 
 def make_workdir(parent, leave_out=(), acronyms=None):
@@ -131,7 +200,7 @@ class VirtualDisplay:
 class Game:
     """One run of the program (or of a launcher that execs it) on a virtual display."""
 
-    def __init__(self, display, workdir, command=None, env=None, artifacts=ARTIFACTS):
+    def __init__(self, display, workdir, command=None, env=None, artifacts=ARTIFACTS, wine_prefix=None):
         self.artifacts = artifacts
         self.display = display
         self.workdir = workdir
@@ -143,8 +212,10 @@ class Game:
         program_env = dict(env or {})
         if PRELOAD:
             program_env.setdefault("LD_PRELOAD", PRELOAD)
+        if wine_prefix:
+            program_env.update(wine_env(wine_prefix))
         self.process = subprocess.Popen(
-            command or [PROGRAM], cwd=workdir, env=display.env(program_env),
+            wine_command(command or [PROGRAM]), cwd=workdir, env=display.env(program_env),
             stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err)
 
     # --- the window -------------------------------------------------------------------------
@@ -167,10 +238,12 @@ class Game:
 
     def focus(self):
         """With no window manager: puts the window where the screen shows all of it, on top, and
-        gives it the keyboard."""
-        self.display.run("xdotool", "windowmove", "--sync", self.window, "0", "0", check=False)
+        gives it the keyboard. Wine places its windows itself, in the middle of the screen, and
+        keeps them there: a move or a focus waited for would wait for ever."""
+        if not WINE:
+            self.display.run("xdotool", "windowmove", "--sync", self.window, "0", "0", check=False)
         self.display.run("xdotool", "windowraise", self.window, check=False)
-        self.display.run("xdotool", "windowfocus", "--sync", self.window, check=False)
+        self.display.run("xdotool", "windowfocus", *([] if WINE else ["--sync"]), self.window, check=False)
         self.display.run("xdotool", "mousemove", "--window", self.window, "400", "300", check=False)
 
     def type(self, text, delay_ms=12):
@@ -184,8 +257,13 @@ class Game:
         self.display.run("xdotool", "key", "--delay", "12", *keys)
 
     def request_close(self):
-        """Asks the window to close, as the close button of its title bar does."""
-        self.display.run(CLOSE_WINDOW, self.window)
+        """Asks the window to close, as the close button of its title bar does. Wine's windows
+        take alt+F4 as that request, whose close message reaches the program as the same event."""
+        if WINE:
+            self.focus()
+            self.key("alt+F4")
+        else:
+            self.display.run(CLOSE_WINDOW, self.window)
 
     def resize(self, width, height):
         self.display.run("xdotool", "windowsize", "--sync", self.window, str(width), str(height),
@@ -245,12 +323,12 @@ class Game:
     def stdout(self):
         self._out.flush()
         with open(self._out.name, "rb") as f:
-            return f.read().decode("utf-8", "replace")
+            return as_text(f.read())
 
     def stderr(self):
         self._err.flush()
         with open(self._err.name, "rb") as f:
-            return f.read().decode("utf-8", "replace")
+            return as_text(f.read())
 
     def program_errors(self):
         """Standard error's lines, less the library's own complaints."""
@@ -309,12 +387,19 @@ class GameTestCase(unittest.TestCase):
 
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="starquill-e2e-")
+        self.wine_prefix = None
+        if WINE:
+            if not WINE_PREFIX:
+                raise unittest.SkipTest("STARQUILL_WINE_PREFIX names no Wine prefix to copy")
+            self.wine_prefix = copy_wine_prefix(os.path.join(self.tmp, "wine"))
         self.display = VirtualDisplay()
         self.games = []
 
     def tearDown(self):
         for game in self.games:
             game.stop()
+        if self.wine_prefix:
+            stop_wine(self.wine_prefix)
         self.display.stop()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
@@ -323,7 +408,8 @@ class GameTestCase(unittest.TestCase):
 
     def start_game(self, workdir=None, wait_window=True, command=None, env=None):
         artifacts = os.path.join(ARTIFACTS, self.id().split(".", 1)[-1])
-        game = Game(self.display, workdir or self.workdir(), command=command, env=env, artifacts=artifacts)
+        game = Game(self.display, workdir or self.workdir(), command=command, env=env, artifacts=artifacts,
+                    wine_prefix=self.wine_prefix)
         self.games.append(game)
         if wait_window:
             game.wait_window()

@@ -6,7 +6,7 @@ import random
 import sqlite3
 import unittest
 
-from harness import GameTestCase, count_pixels, is_white, score_rows, wait_for
+from harness import GameTestCase, count_pixels, is_white, score_rows, skip_under_wine, wait_for
 from screens import (ONE_QUESTION, answer, board_shown, choose_mode, enter_name, menu_shown,
                      miss_until_game_over, name_prompt_shown, play_shown, play_term_game_to_board)
 
@@ -110,6 +110,8 @@ class StoreFaultTest(GameTestCase):
         self.assertEqual(score_rows(workdir), [("Dee", -1200)])
 
     def test_two_copies_playing_in_one_folder_both_keep_their_scores(self):
+        skip_under_wine("with no window manager, Wine keeps the keyboard with the window it opened "
+                        "last, and the test cannot hand it from one copy's window to the other's")
         workdir = self.workdir(acronyms=ONE_QUESTION)
         first = self.start_game(workdir)
         second = self.start_game(workdir)
