@@ -148,6 +148,21 @@ def make_workdir(parent, leave_out=(), acronyms=None):
     return workdir
 
 
+def read_only_command(workdir, command):
+    """`command`, run with `workdir` made a folder that the program cannot write to.
+
+    A user other than root loses the write permission. Root would keep it whatever the folder's
+    mode, so as root the command runs in a mount namespace of its own, where the folder is mounted
+    again read-only: nothing outside that program sees the change. Either way the program's files
+    stay readable."""
+    command = wine_command(command)
+    if os.geteuid() != 0:
+        os.chmod(workdir, 0o555)
+        return command
+    script = 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"'
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", workdir, *command]
+
+
 def score_rows(workdir):
     """The (player_name, score) rows of the working directory's highscores.db, in id order."""
     path = os.path.join(workdir, "highscores.db")
@@ -394,6 +409,7 @@ class GameTestCase(unittest.TestCase):
             self.wine_prefix = copy_wine_prefix(os.path.join(self.tmp, "wine"))
         self.display = VirtualDisplay()
         self.games = []
+        self.read_only = []
 
     def tearDown(self):
         for game in self.games:
@@ -401,14 +417,26 @@ class GameTestCase(unittest.TestCase):
         if self.wine_prefix:
             stop_wine(self.wine_prefix)
         self.display.stop()
+        for folder in self.read_only:
+            os.chmod(folder, 0o755)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def workdir(self, **kwargs):
         return make_workdir(self.tmp, **kwargs)
 
-    def start_game(self, workdir=None, wait_window=True, command=None, env=None):
+    def start_game(self, workdir=None, wait_window=True, command=None, env=None, read_only=False):
+        """Starts the program (or `command`) in `workdir`; with `read_only`, in a folder that it
+        cannot write to (`read_only_command`)."""
         artifacts = os.path.join(ARTIFACTS, self.id().split(".", 1)[-1])
-        game = Game(self.display, workdir or self.workdir(), command=command, env=env, artifacts=artifacts,
+        workdir = workdir or self.workdir()
+        if read_only:
+            if self.wine_prefix:
+                # Wine's server opens files for its programs, so it must see the folder as the
+                # program does: the prefix's server makes way for one that the program starts.
+                stop_wine(self.wine_prefix)
+            command = read_only_command(workdir, command or [PROGRAM])
+            self.read_only.append(workdir)
+        game = Game(self.display, workdir, command=command, env=env, artifacts=artifacts,
                     wine_prefix=self.wine_prefix)
         self.games.append(game)
         if wait_window:

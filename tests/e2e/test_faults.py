@@ -31,9 +31,9 @@ def file_bytes(path):
 
 
 class StoreFaultTest(GameTestCase):
-    def play_a_cycle_on_a_broken_store(self, workdir, what):
+    def play_a_cycle_on_a_broken_store(self, workdir, what, read_only=False):
         """A whole game to an empty board and "n"; returns the game, ended with status 0."""
-        game = self.start_game(workdir)
+        game = self.start_game(workdir, read_only=read_only)
         play_term_game_to_board(game, "Ann")
         game.wait_picture(f"board-of-{what}", board_empty)
         game.type("n")
@@ -50,6 +50,17 @@ class StoreFaultTest(GameTestCase):
         self.assertTrue(any(e.startswith("Error querying top scores: ") for e in errors))
         self.assertNotIn("Table created successfully", game.stdout())
         self.assertEqual(os.listdir(db_path(workdir)), [])
+
+    def test_a_folder_the_game_cannot_write_to(self):
+        workdir = self.workdir(acronyms=ONE_QUESTION)
+        before = sorted(os.listdir(workdir))
+        game = self.play_a_cycle_on_a_broken_store(workdir, "read-only", read_only=True)
+        errors = game.program_errors()
+        self.assertTrue(errors[0].startswith("Can't open database: "), errors[:3])
+        self.assertTrue(any(e.startswith("Error inserting score into database: ") for e in errors))
+        self.assertTrue(any(e.startswith("Error querying top scores: ") for e in errors))
+        self.assertEqual(game.stdout().count("Opened database successfully"), 0)
+        self.assertEqual(sorted(os.listdir(workdir)), before)
 
     def test_a_file_that_is_no_database_is_left_as_it_was(self):
         workdir = self.workdir(acronyms=ONE_QUESTION)
