@@ -203,10 +203,12 @@ WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
 
+WINDOWS_DEPS = $(SUDO) env WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' \
+    $(foreach v,WINDOWS_MIRROR WINDOWS_SECURITY_MIRROR WINDOWS_REFRESH,$(if $($(v)),$(v)='$($(v))')) \
+    tools/windows_deps.sh
+
 windows-deps: deps-windows
-	$(SUDO) env WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' \
-	    $(foreach v,WINDOWS_MIRROR WINDOWS_SECURITY_MIRROR WINDOWS_REFRESH,$(if $($(v)),$(v)='$($(v))')) \
-	    tools/windows_deps.sh
+	$(WINDOWS_DEPS)
 
 windows: windows-deps
 	WINDOWS_CACHE='$(WINDOWS_CACHE)' cmake --preset windows
@@ -231,3 +233,13 @@ deps-test-windows:
 
 test-windows: deps-test-windows windows-deps
 	WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' tools/test_windows.sh $(WINDOWS_TESTS)
+
+# The benchmark program cross-built for Windows, with Google Benchmark built from Debian's source as
+# the other libraries are, and run under Wine in Xvfb; BENCH_ARGS as for make bench. Its Wine
+# prefix is build/windows-bench/wine-prefix, made the first time.
+.PHONY: bench-windows
+bench-windows: deps-windows deps-test-windows
+	$(WINDOWS_DEPS) --with-benchmark
+	WINDOWS_CACHE='$(WINDOWS_CACHE)' cmake --preset windows-bench
+	cmake --build --preset windows-bench -j $(JOBS)
+	$(XVFB) tools/wine_run.sh build/windows-bench/wine-prefix build/windows-bench/bench/starquill-bench.exe $(BENCH_ARGS)

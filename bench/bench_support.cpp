@@ -18,9 +18,18 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
+// File by file into new paths: the Windows build's standard library takes any two files of one
+// drive for the same file (their identities are all 0 there), and fs::copy of a folder into an
+// existing one then stops with "File exists".
 Sandbox::Sandbox(const fs::path& assetsDir) : directory_("starquill-bench")
 {
-    fs::copy(assetsDir, root(), fs::copy_options::recursive);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(assetsDir)) {
+        const fs::path target = root() / entry.path().lexically_relative(assetsDir);
+        if (entry.is_directory())
+            fs::create_directories(target);
+        else
+            fs::copy_file(entry.path(), target);
+    }
 }
 
 fs::path Sandbox::listPath(int lines) const
@@ -151,7 +160,7 @@ void writeStore(const fs::path& dir, int rows)
 void dropScoreIndex(const fs::path& dir)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open((dir / "highscores.db").c_str(), &db) != SQLITE_OK)
+    if (sqlite3_open((dir / "highscores.db").u8string().c_str(), &db) != SQLITE_OK)
         throw std::runtime_error("cannot open the store in " + dir.string());
     execute(db, "DROP INDEX HighScoresByScore;");
     execute(db, "VACUUM;");

@@ -30,7 +30,7 @@ class Connection {
 public:
     explicit Connection(const std::filesystem::path& file)
     {
-        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
+        if (sqlite3_open(file.u8string().c_str(), &db_) != SQLITE_OK)
             throw std::runtime_error("cannot open " + file.string());
     }
     ~Connection() { sqlite3_close(db_); }

@@ -22,12 +22,13 @@ set(STARQUILL_WINDOWS_CACHE "${STARQUILL_WINDOWS_CACHE}" CACHE PATH
 # try_compile's projects get the toolchain file again, and need the cache too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES STARQUILL_WINDOWS_CACHE)
 
-# mingw's own headers and libraries, then one prefix per library. Only libraries, headers and
-# packages are looked for there: programs, such as the tools a build runs, are the host's.
+# mingw's own headers and libraries, then each library's prefix in the cache. Only libraries,
+# headers and packages are looked for there: programs, such as the tools a build runs, are the host's.
 set(CMAKE_FIND_ROOT_PATH /usr/${STARQUILL_WINDOWS_HOST})
-foreach(library IN ITEMS freetype sfml sqlite3 libcsv cli11 utfcpp)
-    list(APPEND CMAKE_FIND_ROOT_PATH "${STARQUILL_WINDOWS_CACHE}/${STARQUILL_WINDOWS_HOST}/${library}")
-endforeach()
+file(GLOB STARQUILL_WINDOWS_PREFIXES LIST_DIRECTORIES true
+    "${STARQUILL_WINDOWS_CACHE}/${STARQUILL_WINDOWS_HOST}/*")
+list(SORT STARQUILL_WINDOWS_PREFIXES)
+list(APPEND CMAKE_FIND_ROOT_PATH ${STARQUILL_WINDOWS_PREFIXES})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -6,7 +6,8 @@
 #   $WINDOWS_CACHE/apt/                  a private deb-src list, with apt's lists and cache for it
 #   $WINDOWS_CACHE/x86_64-w64-mingw32/   one prefix per library: freetype, sfml, sqlite3, libcsv,
 #                                        and the header-only cli11 and utfcpp copied from their
-#                                        Debian packages (cmake/windows-x86_64.cmake lists them)
+#                                        Debian packages; with --with-benchmark, also Google
+#                                        Benchmark, for the benchmark program
 #   $WINDOWS_CACHE/stamps/               what each prefix was built from
 #   $WINDOWS_CACHE/work/                 the builds in progress
 #
@@ -23,10 +24,19 @@
 # trixie's 2.6, then Debian 12's 2.5. A version the archive does not give whole, or that does not
 # build, gives way to the next newest.
 #
+# Usage: windows_deps.sh [--with-benchmark]
 # Environment: WINDOWS_CACHE (default /var/cache/starquill/windows), JOBS (default 2),
 # WINDOWS_MIRROR (the archive's URI, default the one apt's own sources name), WINDOWS_SECURITY_MIRROR,
 # WINDOWS_REFRESH=1 (refresh apt's lists now rather than once a day).
 set -euo pipefail
+
+with_benchmark=0
+for argument in "$@"; do
+    case $argument in
+        --with-benchmark) with_benchmark=1 ;;
+        *) echo "usage: $0 [--with-benchmark]" >&2; exit 2 ;;
+    esac
+done
 
 cache=${WINDOWS_CACHE:-/var/cache/starquill/windows}
 jobs=${JOBS:-2}
@@ -117,16 +127,17 @@ lists_hash() {
 
 # The versions of the source packages the build takes, by suite, read from the lists once after
 # each refresh: "SUITE PACKAGE VERSION" lines.
+source_packages="freetype libsfml sqlite3 libcsv benchmark"
 versions=$apt_dir/versions
-if [ "$(head -n 1 "$versions" 2>/dev/null)" != "lists $(lists_hash)" ]; then
+if [ "$(head -n 1 "$versions" 2>/dev/null)" != "lists $(lists_hash) of $source_packages" ]; then
     {
-        echo "lists $(lists_hash)"
+        echo "lists $(lists_hash) of $source_packages"
         for list in "$apt_dir"/lists/*_main_source_Sources*; do
             suite=${list##*_dists_}
             suite=${suite%%_main_source_Sources*}
-            /usr/lib/apt/apt-helper cat-file "$list" | awk -v suite="$suite" '
+            /usr/lib/apt/apt-helper cat-file "$list" | awk -v suite="$suite" -v wanted=" $source_packages " '
                 $1 == "Package:" { name = $2 }
-                $1 == "Version:" && name ~ /^(freetype|libsfml|sqlite3|libcsv)$/ { print suite, name, $2 }'
+                $1 == "Version:" && index(wanted, " " name " ") { print suite, name, $2 }'
         done
     } >"$versions.new"
     mv "$versions.new" "$versions"
@@ -246,10 +257,20 @@ build_libcsv() {
     cp "$src/COPYING.LESSER" "$src/debian/copyright" "$DESTDIR$prefix/share/doc/libcsv/"
 }
 
+# Google Benchmark, for the benchmark program: the library alone, without its own tests. Its
+# version is given, as Debian's build gives it, since the source has no git tags to read it from.
+build_benchmark() {
+    local version=${1##*/benchmark-}
+    cmake_cross "$1" "$2" -DGIT_VERSION="$version" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+        -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF -DBENCHMARK_INSTALL_DOCS=OFF
+    mkdir -p "$DESTDIR$2/share/doc/benchmark"
+    cp "$1/debian/copyright" "$DESTDIR$2/share/doc/benchmark/"
+}
+
 # Builds library $1 from source package $2 as suite $3 has it, unless its stamp says it is built
 # from that version with this recipe. Prints the stamp's text on success.
 ensure_library() {
-    local name=$1 package=$2 suite=$3 version recipe stamp_text attempt prefix=$prefixes/$1 t
+    local name=$1 package=$2 suite=$3 version recipe stamp_text attempt prefix=$prefixes/$1 t status
     local failed=$stamps/$1.$3.failed
     version=$(suite_version "$package" "$suite")
     [ -n "$version" ] || return 1
@@ -277,7 +298,13 @@ ensure_library() {
     fi
     say "$name: fetched and unpacked ($(elapsed "$t"))"
     t=$(now)
-    if ! DESTDIR=$attempt/stage "build_$name" "$(cat "$attempt/source/unpacked")" "$prefix"; then
+    # The recipe runs in a shell of its own with -e in force, which a test in an "if" would turn off:
+    # a step that fails is the recipe's failure.
+    set +e
+    (set -e && DESTDIR=$attempt/stage "build_$name" "$(cat "$attempt/source/unpacked")" "$prefix")
+    status=$?
+    set -e
+    if [ "$status" != 0 ]; then
         say "$name: $package $version ($suite) did not build ($(elapsed "$t")); its logs are in $attempt" >&2
         echo "$stamp_text $(lists_hash)" >"$failed"
         return 1
@@ -359,7 +386,12 @@ ensure_from_suites libcsv libcsv "${library_suites[@]}"
 ensure_from_suites sfml libsfml "${sfml_suites[@]}"
 ensure_header_package cli11 libcli11-dev
 ensure_header_package utfcpp libutfcpp-dev
+built=(freetype sfml sqlite3 libcsv cli11 utfcpp)
+if [ "$with_benchmark" = 1 ]; then
+    ensure_from_suites benchmark benchmark "${library_suites[@]}"
+    built+=(benchmark)
+fi
 rmdir "$work" 2>/dev/null || true
 
-say "$(for s in freetype sfml sqlite3 libcsv cli11 utfcpp; do printf '%s=%s ' "$s" "$(cut -d' ' -f2 "$stamps/$s")"; done)"
+say "$(for s in "${built[@]}"; do printf '%s=%s ' "$s" "$(cut -d' ' -f2 "$stamps/$s")"; done)"
 say "the libraries are in $prefixes (all of it: $(elapsed "$started"))"

@@ -9,13 +9,15 @@ if [ $# -lt 2 ]; then
     echo "usage: $0 DEFAULT_PREFIX PROGRAM [ARGUMENT...]" >&2
     exit 2
 fi
-default_prefix=$1
+# Wine wants its prefix as an absolute path.
+default_prefix=$(realpath -m "$1")
 shift
 wine=/usr/lib/wine/wine64
 if [ ! -x "$wine" ]; then
     echo "$0: $wine is missing: Debian's wine64 package runs the Windows programs" >&2
     exit 127
 fi
+WINEPREFIX=${WINEPREFIX:+$(realpath -m "$WINEPREFIX")}
 export WINEPREFIX=${WINEPREFIX:-$default_prefix}
 export WINEDEBUG=-all
 # Tests that run side by side share the prefix: the first makes it, the others wait for it.
