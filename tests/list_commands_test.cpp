@@ -41,7 +41,7 @@ protected:
     }
 
     int check(const std::string& file) { return checkList(file, environment, out, err); }
-    int use(const std::string& file) { return useList(file, environment, out, err); }
+    int use(const std::string& file) { return useList(file, installedDecksFolder(), environment, out, err); }
     int import(const ImportRequest& request) { return importList(request, out, err); }
 
     // The system's words for a file that is not there.

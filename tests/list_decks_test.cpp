@@ -162,6 +162,33 @@ TEST_F(DeckCommands, UseMakesTheDeckThePlayersListKeepingTheOneBefore)
                   ", the list before it kept as " + playerList.string() + ".bak\n");
 }
 
+// A deck in place is not backed up, as the install keeps it, nor is the game's own list that a new
+// player starts with: going from deck to deck never loses the player's own list from the backup.
+TEST_F(DeckCommands, UseKeepsThePlayersOwnListBackedUpFromDeckToDeck)
+{
+    const fs::path gamesOwnList = decks.parent_path() / "acronyms.txt";
+    const std::string backup = playerList.string() + ".bak";
+    write(gamesOwnList, "G,Golf\n");
+    write(playerList, "G,Golf\n");
+    EXPECT_EQ(use("beta-2"), 0) << err.str();
+    EXPECT_FALSE(fs::exists(backup));
+    EXPECT_NE(out.str().find(", the list before it being the game's own list, which the install keeps, so " +
+                             backup + " was not made\n"),
+              std::string::npos)
+        << out.str();
+
+    write(playerList, "OWN,My own list\n");
+    EXPECT_EQ(use("alpha"), 0) << err.str();
+    out.str("");
+    EXPECT_EQ(use("beta-2"), 0) << err.str();
+    EXPECT_EQ(read(playerList), "C,Charlie\n");
+    EXPECT_EQ(read(backup), "OWN,My own list\n");
+    EXPECT_NE(out.str().find(", the list before it being the deck alpha, which the install keeps, so " +
+                             backup + " stays as it was\n"),
+              std::string::npos)
+        << out.str();
+}
+
 // Only a deck's own name is taken: nothing else ever becomes a path to read.
 TEST_F(DeckCommands, UseRefusesAnyNameThatIsNoDeck)
 {

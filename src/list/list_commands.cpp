@@ -124,8 +124,28 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
     return result.leftOut > 0 ? 1 : 0;
 }
 
-int useList(const std::string& file, const PlayerEnvironment& environment, std::ostream& out,
-            std::ostream& err)
+namespace {
+
+// What the list `bytes` is among the lists installed with the game, in words ("the deck NAME",
+// "the game's own list"); empty when it is none of them.
+std::string installedListNamed(const std::string& bytes, const fs::path& decksFolder)
+{
+    const auto holds = [&](const fs::path& file) {
+        std::string installed;
+        return readWholeFile(file, installed).empty() && installed == bytes;
+    };
+    for (const Deck& deck : findDecks(decksFolder))
+        if (holds(deck.file))
+            return "the deck " + deck.name;
+    if (holds(decksFolder.parent_path() / "acronyms.txt"))
+        return "the game's own list";
+    return {};
+}
+
+} // namespace
+
+int useList(const std::string& file, const fs::path& decksFolder, const PlayerEnvironment& environment,
+            std::ostream& out, std::ostream& err)
 {
     std::string bytes;
     if (!readInput(file, bytes, err))
@@ -149,7 +169,7 @@ int useList(const std::string& file, const PlayerEnvironment& environment, std::
     }
     // The installed game's own folder (where an XDG_DATA_HOME can make the player's folder meet it)
     // is written over by the next install: a list put there would be lost.
-    if (fs::equivalent(target->parent_path(), installedDecksFolder().parent_path(), error)) {
+    if (fs::equivalent(target->parent_path(), decksFolder.parent_path(), error)) {
         fail(err) << target->parent_path().u8string()
                   << " is the installed game's folder, which the next install writes over, so the list "
                      "stays as it is; set XDG_DATA_HOME to another folder\n";
@@ -157,13 +177,14 @@ int useList(const std::string& file, const PlayerEnvironment& environment, std::
     }
 
     // The list there now is kept whole as the backup before the new one takes its place, so that
-    // at every moment both are on disk. A list that is already in place is not backed up again:
-    // that would replace the backup of the one before it.
+    // at every moment both are on disk. A list that is already in place is not backed up again,
+    // nor is one that the install holds: either would replace the backup of the one before it.
     fs::path backup = *target;
     backup += ".bak";
     const bool hadList = isThere(*target);
+    std::string current;
+    std::string installedBefore;
     if (hadList) {
-        std::string current;
         if (const Failure failure = readWholeFile(*target, current); !failure.empty()) {
             fail(err) << "cannot read " << target->u8string() << ": " << failure
                       << ", so it stays as it is\n";
@@ -173,6 +194,9 @@ int useList(const std::string& file, const PlayerEnvironment& environment, std::
             out << target->u8string() << " holds this list already; nothing changed\n";
             return 0;
         }
+        installedBefore = installedListNamed(current, decksFolder);
+    }
+    if (hadList && installedBefore.empty()) {
         if (const Failure failure = writeFileWhole(backup, current, Existing::Replace); !failure.empty()) {
             fail(err) << "cannot write " << backup.u8string() << ": " << failure << "; nothing changed\n";
             return 2;
@@ -183,8 +207,11 @@ int useList(const std::string& file, const PlayerEnvironment& environment, std::
         return 2;
     }
     out << "The installed game now asks from " << file << ": copied to " << target->u8string();
-    if (hadList)
+    if (hadList && installedBefore.empty())
         out << ", the list before it kept as " << backup.u8string();
+    else if (hadList)
+        out << ", the list before it being " << installedBefore << ", which the install keeps, so "
+            << backup.u8string() << (isThere(backup) ? " stays as it was" : " was not made");
     out << '\n';
     return 0;
 }
@@ -306,5 +333,5 @@ int useDeck(const std::string& name, const fs::path& folder, const PlayerEnviron
         fail(err) << "no deck is named \"" << name << "\"; the decks are: " << deckNames(decks) << '\n';
         return 2;
     }
-    return useList(deck->file.u8string(), environment, out, err);
+    return useList(deck->file.u8string(), folder, environment, out, err);
 }

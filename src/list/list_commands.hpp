@@ -42,8 +42,12 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
 // player's folder is made when missing, and the list found there is kept as acronyms.txt.bak
 // (replacing an older one) before the new one is renamed into place. A list that holds no question
 // changes nothing (status 1); nor does one that is the player's list already.
-int useList(const std::string& file, const PlayerEnvironment& environment, std::ostream& out,
-            std::ostream& err);
+// `decksFolder` holds the installed decks (installedDecksFolder()), and the folder above it is the
+// installed game's, which holds the game's own list and is never the player's. A list found in the
+// player's folder that is byte for byte one of those decks or the game's own list is not backed
+// up, since the install keeps it: the backup keeps the list before it, which may be the player's.
+int useList(const std::string& file, const std::filesystem::path& decksFolder,
+            const PlayerEnvironment& environment, std::ostream& out, std::ostream& err);
 
 // The decks installed with the game: lists of codes and names, one `NAME.txt` a deck in one
 // folder, with SOURCES beside them, whose "Deck:" and "Asks:" lines say what each asks.
@@ -66,7 +70,7 @@ std::vector<Deck> findDecks(const std::filesystem::path& folder);
 int listDecks(const std::filesystem::path& folder, const PlayerEnvironment& environment, std::ostream& out,
               std::ostream& err);
 
-// useList with the deck `name` of `folder`. A name that is no deck there (paths included) is
-// refused with status 2 and the names of the decks there are.
+// useList with the deck `name` of the installed decks' `folder`. A name that is no deck there (paths
+// included) is refused with status 2 and the names of the decks there are.
 int useDeck(const std::string& name, const std::filesystem::path& folder,
             const PlayerEnvironment& environment, std::ostream& out, std::ostream& err);

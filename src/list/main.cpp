@@ -146,7 +146,7 @@ int runCommand(std::vector<std::string> arguments)
             return listDecks(installedDecksFolder(), environment, std::cout, std::cerr);
         if (!useDeckName.empty())
             return useDeck(useDeckName, installedDecksFolder(), environment, std::cout, std::cerr);
-        return useList(useFile, environment, std::cout, std::cerr);
+        return useList(useFile, installedDecksFolder(), environment, std::cout, std::cerr);
     } catch (const std::exception& error) {
         std::cerr << "starquill-list: " << error.what() << std::endl;
         return 2;
