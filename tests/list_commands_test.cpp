@@ -54,7 +54,7 @@ protected:
     TempWorkingDirectory directory;
     // A home of the test's own, on POSIX ($HOME) and on Windows (%APPDATA%) alike.
     PlayerEnvironment environment{"", (directory.path() / "home").string(),
-                                  (directory.path() / "home" / "AppData" / "Roaming").string()};
+                                  (directory.path() / "home" / "AppData" / "Roaming").string(), ""};
     fs::path playerFolder = ::playerFolder(environment).value();
     fs::path playerList = playerFolder / "acronyms.txt";
     std::ostringstream out;

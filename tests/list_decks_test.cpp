@@ -93,7 +93,7 @@ protected:
     fs::path decks = directory.path() / "decks";
     // The player's folder in the test's own folder, by either system's rule.
     PlayerEnvironment environment{(directory.path() / "data").string(), "",
-                                  (directory.path() / "data").string()};
+                                  (directory.path() / "data").string(), ""};
     fs::path playerList = playerFolder(environment).value() / "acronyms.txt";
     std::ostringstream out;
     std::ostringstream err;
@@ -187,6 +187,21 @@ TEST_F(DeckCommands, UseKeepsThePlayersOwnListBackedUpFromDeckToDeck)
                              backup + " stays as it was\n"),
               std::string::npos)
         << out.str();
+}
+
+// A portable copy's list is the game's own file beside its decks, and the player's: it is backed up
+// like any list of the player's, and its folder, the program's, is no installed folder to refuse.
+TEST_F(DeckCommands, UseInAPortableCopyWorksOnTheListBesideTheProgram)
+{
+    const fs::path ownList = decks.parent_path() / "acronyms.txt";
+    const std::string backup = ownList.string() + ".bak";
+    write(ownList, "MINE,Edited by the player\n");
+    environment.portableFolder = decks.parent_path().u8string();
+    EXPECT_EQ(use("alpha"), 0) << err.str();
+    EXPECT_EQ(use("beta-2"), 0) << err.str();
+    EXPECT_EQ(read(ownList), "C,Charlie\n");
+    EXPECT_EQ(read(backup), "MINE,Edited by the player\n");
+    EXPECT_FALSE(fs::exists(playerList));
 }
 
 // Only a deck's own name is taken: nothing else ever becomes a path to read.

@@ -12,12 +12,14 @@ TEST(PlayerFolderRule, IsWhereTheLauncherPutsIt)
         PlayerEnvironment environment;
         std::optional<fs::path> expected;
     } cases[] = {
-        {{"/data", "/home/ada", ""}, fs::path("/data/starquill")},
-        {{"", "/home/ada", ""}, fs::path("/home/ada/.local/share/starquill")},
-        {{"relative/data", "/home/ada", ""}, fs::path("/home/ada/.local/share/starquill")},
-        {{"/data", "", ""}, fs::path("/data/starquill")},
-        {{"relative", "", ""}, std::nullopt},
-        {{"", "", "/roaming"}, std::nullopt},
+        {{"/data", "/home/ada", "", ""}, fs::path("/data/starquill")},
+        {{"", "/home/ada", "", ""}, fs::path("/home/ada/.local/share/starquill")},
+        {{"relative/data", "/home/ada", "", ""}, fs::path("/home/ada/.local/share/starquill")},
+        {{"/data", "", "", ""}, fs::path("/data/starquill")},
+        {{"relative", "", "", ""}, std::nullopt},
+        {{"", "", "/roaming", ""}, std::nullopt},
+        // A portable copy's own folder, whatever the rest says.
+        {{"/data", "/home/ada", "", "/games/Starquill"}, fs::path("/games/Starquill")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment.xdgDataHome + " | " + c.environment.home);

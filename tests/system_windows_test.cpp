@@ -12,12 +12,15 @@ TEST(PlayerFolderRule, IsStarquillInTheRoamingApplicationData)
         PlayerEnvironment environment;
         std::optional<fs::path> expected;
     } cases[] = {
-        {{"", "", "C:\\Users\\Ada\\AppData\\Roaming"},
+        {{"", "", "C:\\Users\\Ada\\AppData\\Roaming", ""},
          fs::path("C:\\Users\\Ada\\AppData\\Roaming\\Starquill")},
         // A name in any language comes whole from UTF-8.
-        {{"", "", "C:\\Users\\Zo\xC3\xAB\\AppData\\Roaming"},
+        {{"", "", "C:\\Users\\Zo\xC3\xAB\\AppData\\Roaming", ""},
          fs::path(L"C:\\Users\\Zo\u00EB\\AppData\\Roaming\\Starquill")},
-        {{"/data", "/home/ada", ""}, std::nullopt},
+        {{"/data", "/home/ada", "", ""}, std::nullopt},
+        // A portable copy (portable.txt beside the program) keeps them in its own folder.
+        {{"", "", "C:\\Users\\Ada\\AppData\\Roaming", "D:\\Spiele\\Starquill"},
+         fs::path("D:\\Spiele\\Starquill")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment.appData);

@@ -1,7 +1,8 @@
 # Packs the staged release into a zip whose members come in one order and all carry the time of
 # the last commit (SOURCE_DATE_EPOCH, when the caller gives one), so that two builds of one commit
 # give the same bytes. Called with SOURCE_DIR, FOLDER (what the members' names start from),
-# MEMBERS (a file of their names, one a line) and OUTPUT.
+# MEMBERS (a file of their names, one a line) and OUTPUT, and optionally one member more,
+# EXTRA_MEMBER, named from EXTRA_FOLDER, which comes last.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 else()
@@ -27,3 +28,9 @@ file(REMOVE "${OUTPUT}")
 # -D: no entries for the folders; -@: the members in the file's order.
 execute_process(COMMAND "${ZIP_PROGRAM}" -q -X -D "${OUTPUT}" -@ INPUT_FILE "${MEMBERS}"
     WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
+if(DEFINED EXTRA_MEMBER)
+    execute_process(COMMAND touch -h -d "@${epoch}" "${EXTRA_MEMBER}"
+        WORKING_DIRECTORY "${EXTRA_FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${ZIP_PROGRAM}" -q -X -D "${OUTPUT}" "${EXTRA_MEMBER}"
+        WORKING_DIRECTORY "${EXTRA_FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
+endif()

@@ -126,13 +126,16 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
 
 namespace {
 
-// What the list `bytes` is among the lists installed with the game, in words ("the deck NAME",
-// "the game's own list"); empty when it is none of them.
-std::string installedListNamed(const std::string& bytes, const fs::path& decksFolder)
+// What the player's list `bytes` in `list` is among the lists installed with the game, in words
+// ("the deck NAME", "the game's own list"); empty when it is none of them. A portable copy's list
+// is the game's own file itself, which is the player's.
+std::string installedListNamed(const std::string& bytes, const fs::path& list, const fs::path& decksFolder)
 {
     const auto holds = [&](const fs::path& file) {
+        std::error_code error;
         std::string installed;
-        return readWholeFile(file, installed).empty() && installed == bytes;
+        return !fs::equivalent(file, list, error) && readWholeFile(file, installed).empty() &&
+            installed == bytes;
     };
     for (const Deck& deck : findDecks(decksFolder))
         if (holds(deck.file))
@@ -168,8 +171,10 @@ int useList(const std::string& file, const fs::path& decksFolder, const PlayerEn
         return 2;
     }
     // The installed game's own folder (where an XDG_DATA_HOME can make the player's folder meet it)
-    // is written over by the next install: a list put there would be lost.
-    if (fs::equivalent(target->parent_path(), decksFolder.parent_path(), error)) {
+    // is written over by the next install: a list put there would be lost. A portable copy's
+    // folder is the player's by design, and no install writes there.
+    if (environment.portableFolder.empty() &&
+        fs::equivalent(target->parent_path(), decksFolder.parent_path(), error)) {
         fail(err) << target->parent_path().u8string()
                   << " is the installed game's folder, which the next install writes over, so the list "
                      "stays as it is; set XDG_DATA_HOME to another folder\n";
@@ -194,7 +199,7 @@ int useList(const std::string& file, const fs::path& decksFolder, const PlayerEn
             out << target->u8string() << " holds this list already; nothing changed\n";
             return 0;
         }
-        installedBefore = installedListNamed(current, decksFolder);
+        installedBefore = installedListNamed(current, *target, decksFolder);
     }
     if (hadList && installedBefore.empty()) {
         if (const Failure failure = writeFileWhole(backup, current, Existing::Replace); !failure.empty()) {

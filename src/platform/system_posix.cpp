@@ -59,11 +59,13 @@ void syncFolder(const fs::path& folder)
 
 PlayerEnvironment currentPlayerEnvironment()
 {
-    return {environmentValue("XDG_DATA_HOME"), environmentValue("HOME"), {}};
+    return {environmentValue("XDG_DATA_HOME"), environmentValue("HOME"), {}, {}};
 }
 
 std::optional<fs::path> playerFolder(const PlayerEnvironment& environment)
 {
+    if (!environment.portableFolder.empty())
+        return fs::u8path(environment.portableFolder);
     // XDG's rule, as the launcher has it: an empty or relative XDG_DATA_HOME means the default.
     fs::path dataHome = environment.xdgDataHome;
     if (!dataHome.is_absolute()) {

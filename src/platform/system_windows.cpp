@@ -80,11 +80,17 @@ PlayerEnvironment currentPlayerEnvironment()
     if (::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK)
         environment.appData = utf8FromWide(folder);
     ::CoTaskMemFree(folder);
+    const fs::path program = programFolder();
+    std::error_code error;
+    if (!program.empty() && fs::is_regular_file(program / portableMark, error))
+        environment.portableFolder = program.u8string();
     return environment;
 }
 
 std::optional<fs::path> playerFolder(const PlayerEnvironment& environment)
 {
+    if (!environment.portableFolder.empty())
+        return fs::u8path(environment.portableFolder);
     if (environment.appData.empty())
         return std::nullopt;
     return fs::u8path(environment.appData) / "Starquill";

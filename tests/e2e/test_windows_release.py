@@ -141,7 +141,8 @@ class ZipTest(WindowsGameTest):
         os.makedirs(games)
         subprocess.run(["unzip", "-q", windows.ZIP, "-d", games], check=True, timeout=LIMIT)
         folder = os.path.join(games, "Starquill")
-        self.assertEqual(release_files(folder), release_files(self.program_folder))
+        # The release's files, and the mark of a portable copy.
+        self.assertEqual(release_files(folder), sorted(release_files(self.program_folder) + ["portable.txt"]))
 
         # Started from its folder, as a double click starts it: a game of twelve misses.
         game = self.start_game(folder, command=[os.path.join(folder, "starquill.exe")])
@@ -161,6 +162,18 @@ class ZipTest(WindowsGameTest):
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
         self.assertEqual(checked.stdout.splitlines()[-1],
                          "2 questions, 0 lines passed over, 0 entries that cannot be answered")
+
+        # and makes a deck that copy's list, where its game reads it, keeping the list the player
+        # made of the copy's own beside it.
+        own_list = file_bytes(os.path.join(folder, "acronyms.txt")) + b"KFZ,Kraftfahrzeug\r\n"
+        with open(os.path.join(folder, "acronyms.txt"), "wb") as f:
+            f.write(own_list)
+        used = self.run_windows(os.path.join(folder, "starquill-list.exe"), "use", "--deck", "us-states")
+        self.assertEqual(used.returncode, 0, used.stdout + used.stderr)
+        self.assertEqual(file_bytes(os.path.join(folder, "acronyms.txt")),
+                         file_bytes(os.path.join(folder, "decks", "us-states.txt")))
+        self.assertEqual(file_bytes(os.path.join(folder, "acronyms.txt.bak")), own_list)
+        self.assertFalse(os.path.exists(self.player_folder()))
 
 
 if __name__ == "__main__":
