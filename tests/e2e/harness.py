@@ -154,13 +154,21 @@ def read_only_command(workdir, command):
     A user other than root loses the write permission. Root would keep it whatever the folder's
     mode, so as root the command runs in a mount namespace of its own, where the folder is mounted
     again read-only: nothing outside that program sees the change. Either way the program's files
-    stay readable."""
+    stay readable. The namespace's mounts are made private where / is a mount point; in a chroot,
+    where it is not, they must be private already, as the Debian systems' runs make them, or the
+    command refuses to run."""
     command = wine_command(command)
     if os.geteuid() != 0:
         os.chmod(workdir, 0o555)
         return command
-    script = 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"'
-    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", workdir, *command]
+    script = """
+        mount --make-rprivate / 2>/dev/null
+        case $(findmnt -no PROPAGATION --target "$1") in
+            *shared*) echo "cannot mount $1 read-only for this program alone: its mount is shared" >&2; exit 1 ;;
+        esac
+        mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"
+    """
+    return ["unshare", "--mount", "--propagation", "unchanged", "sh", "-c", script, "sh", workdir, *command]
 
 
 def score_rows(workdir):
