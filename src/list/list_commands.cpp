@@ -201,7 +201,8 @@ int useList(const std::string& file, const fs::path& decksFolder, const PlayerEn
         }
         installedBefore = installedListNamed(current, *target, decksFolder);
     }
-    if (hadList && installedBefore.empty()) {
+    const bool backUp = hadList && installedBefore.empty();
+    if (backUp) {
         if (const Failure failure = writeFileWhole(backup, current, Existing::Replace); !failure.empty()) {
             fail(err) << "cannot write " << backup.u8string() << ": " << failure << "; nothing changed\n";
             return 2;
@@ -212,7 +213,7 @@ int useList(const std::string& file, const fs::path& decksFolder, const PlayerEn
         return 2;
     }
     out << "The installed game now asks from " << file << ": copied to " << target->u8string();
-    if (hadList && installedBefore.empty())
+    if (backUp)
         out << ", the list before it kept as " << backup.u8string();
     else if (hadList)
         out << ", the list before it being " << installedBefore << ", which the install keeps, so "

@@ -31,9 +31,6 @@ struct PlayerEnvironment {
     std::string portableFolder;
 };
 
-// The file that makes the copy of the game in the same folder a portable one.
-inline constexpr const char* portableMark = "portable.txt";
-
 PlayerEnvironment currentPlayerEnvironment();
 
 // The folder of the player's own files (their highscores.db and acronyms.txt) that the installed

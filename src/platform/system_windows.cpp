@@ -80,9 +80,10 @@ PlayerEnvironment currentPlayerEnvironment()
     if (::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK)
         environment.appData = utf8FromWide(folder);
     ::CoTaskMemFree(folder);
+    // The zip's copy carries this file, which makes it a portable one.
     const fs::path program = programFolder();
     std::error_code error;
-    if (!program.empty() && fs::is_regular_file(program / portableMark, error))
+    if (!program.empty() && fs::is_regular_file(program / "portable.txt", error))
         environment.portableFolder = program.u8string();
     return environment;
 }
