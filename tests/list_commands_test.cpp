@@ -254,9 +254,12 @@ TEST_F(ListCommands, UseChangesNothingForAListWithoutQuestionOrAPlaceItCannotWri
     EXPECT_TRUE(fs::is_directory(playerList));
     EXPECT_EQ(names(playerFolder), (std::set<std::string>{"acronyms.txt"}));
 
-    // Without HOME and XDG_DATA_HOME there is no player's folder to write to.
+    // An environment that names no player's folder (no HOME on POSIX, no %APPDATA% on Windows)
+    // leaves nowhere to write to, and the player is told what is missing in their system's words.
     environment = {};
     err.str({});
     EXPECT_EQ(use("good.txt"), 2);
-    EXPECT_NE(err.str().find("HOME is not set"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(missingPlayerFolderReason() + ", so there is no player's folder"),
+              std::string::npos)
+        << err.str();
 }

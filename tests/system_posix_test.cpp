@@ -26,3 +26,8 @@ TEST(PlayerFolderRule, IsWhereTheLauncherPutsIt)
         EXPECT_EQ(playerFolder(c.environment), c.expected);
     }
 }
+
+TEST(PlayerFolderRule, WhatIsMissingIsSaidInThisSystemsWords)
+{
+    EXPECT_EQ(missingPlayerFolderReason(), "HOME is not set");
+}

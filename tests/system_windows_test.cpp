@@ -27,3 +27,11 @@ TEST(PlayerFolderRule, IsStarquillInTheRoamingApplicationData)
         EXPECT_EQ(playerFolder(c.environment), c.expected);
     }
 }
+
+TEST(PlayerFolderRule, WhatIsMissingIsSaidInThisSystemsWords)
+{
+    const std::string reason = missingPlayerFolderReason();
+    EXPECT_NE(reason.find("roaming application data folder"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("%APPDATA%"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("HOME"), std::string::npos) << reason;
+}

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     if (installed.empty())
         return fail("cannot find where the game is installed");
     if (!player)
-        return fail("there is no folder of yours to keep the scores in");
+        return fail(missingPlayerFolderReason() + ", so there is no folder of yours to keep the scores in");
     if (const Failure failure = preparePlayerFolder(installed, *player); !failure.empty())
         return fail(failure);
 

@@ -41,6 +41,11 @@ PlayerEnvironment currentPlayerEnvironment();
 //   a program's files of one player, which follows the player from one computer to the next.
 std::optional<std::filesystem::path> playerFolder(const PlayerEnvironment& environment);
 
+// What is missing when playerFolder finds no folder, in the words of the player's own system: on
+// POSIX "HOME is not set"; on Windows, that the roaming application data folder, %APPDATA%, cannot
+// be found.
+std::string missingPlayerFolderReason();
+
 // The folder that holds this program's executable, links followed; empty when it cannot be told.
 std::filesystem::path programFolder();
 

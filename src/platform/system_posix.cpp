@@ -76,6 +76,11 @@ std::optional<fs::path> playerFolder(const PlayerEnvironment& environment)
     return dataHome / "starquill";
 }
 
+std::string missingPlayerFolderReason()
+{
+    return "HOME is not set";
+}
+
 fs::path programFolder()
 {
     std::error_code error;

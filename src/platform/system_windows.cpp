@@ -36,6 +36,18 @@ std::string utf8FromWide(const wchar_t* text)
     return utf8FromWide(text, static_cast<int>(::wcslen(text)));
 }
 
+std::wstring wideFromUtf8(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int length = static_cast<int>(text.size());
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
+    return wide;
+}
+
 // The system's own words for an error, as "Access is denied" (without its full stop and line end).
 Failure describeError(DWORD error)
 {
@@ -76,10 +88,10 @@ Failure writeAll(HANDLE file, std::string_view bytes)
 PlayerEnvironment currentPlayerEnvironment()
 {
     PlayerEnvironment environment;
-    wchar_t* folder = nullptr;
-    if (::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &folder) == S_OK)
-        environment.appData = utf8FromWide(folder);
-    ::CoTaskMemFree(folder);
+    wchar_t* roaming = nullptr;
+    if (::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &roaming) == S_OK)
+        environment.appData = utf8FromWide(roaming);
+    ::CoTaskMemFree(roaming);
     // The zip's copy carries this file, which makes it a portable one.
     const fs::path program = programFolder();
     std::error_code error;
@@ -95,6 +107,11 @@ std::optional<fs::path> playerFolder(const PlayerEnvironment& environment)
     if (environment.appData.empty())
         return std::nullopt;
     return fs::u8path(environment.appData) / "Starquill";
+}
+
+std::string missingPlayerFolderReason()
+{
+    return "the roaming application data folder, %APPDATA%, cannot be found";
 }
 
 fs::path programFolder()
@@ -233,14 +250,5 @@ std::optional<int> runProgramIn(const fs::path& program, const fs::path& working
 void tellPlayer(const std::string& title, const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
-    const auto wide = [](const std::string& text) {
-        const int size =
-            ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring result(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-        if (size > 0)
-            ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                                  size);
-        return result;
-    };
-    ::MessageBoxW(nullptr, wide(message).c_str(), wide(title).c_str(), MB_OK | MB_ICONERROR);
+    ::MessageBoxW(nullptr, wideFromUtf8(message).c_str(), wideFromUtf8(title).c_str(), MB_OK | MB_ICONERROR);
 }
