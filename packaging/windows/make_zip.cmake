@@ -1,21 +1,13 @@
-# Packs the staged release into a zip whose members come in one order and all carry the time of
-# the last commit (SOURCE_DATE_EPOCH, when the caller gives one), so that two builds of one commit
-# give the same bytes. Called with SOURCE_DIR, FOLDER (what the members' names start from),
-# MEMBERS (a file of their names, one a line) and OUTPUT, and optionally one member more,
+# Packs the staged release into a zip whose members come in one order and all carry the time of the
+# release (starquill_release_time: SOURCE_DATE_EPOCH, else the last commit's), so that two builds
+# of one commit give the same bytes. Called with SOURCE_DIR, FOLDER (what the members' names start
+# from), MEMBERS (a file of their names, one a line) and OUTPUT, and optionally one member more,
 # EXTRA_MEMBER, named from EXTRA_FOLDER, which comes last.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-else()
-    execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct
-        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status ERROR_QUIET)
-    if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
-        # Outside a clone: the changelog's newest entry, as the Debian package takes it.
-        file(TIMESTAMP "${SOURCE_DIR}/packaging/changelog" epoch "%s" UTC)
-    endif()
-endif()
+include("${SOURCE_DIR}/packaging/package_time.cmake")
+starquill_release_time("${SOURCE_DIR}" epoch)
 # Info-ZIP's zip, with -X: CMake's own zip writer also stores each file's access and change times
 # (in its "UT" extra field), which differ from one build to the next whatever --mtime says. zip
-# stores each member's modification time, set here to the commit's, to two seconds in local time:
+# stores each member's modification time, set here to the release's, to two seconds in local time:
 # UTC here.
 set(ENV{TZ} UTC)
 find_program(ZIP_PROGRAM zip)
