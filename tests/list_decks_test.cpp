@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -202,6 +203,42 @@ TEST_F(DeckCommands, UseInAPortableCopyWorksOnTheListBesideTheProgram)
     EXPECT_EQ(read(ownList), "C,Charlie\n");
     EXPECT_EQ(read(backup), "MINE,Edited by the player\n");
     EXPECT_FALSE(fs::exists(playerList));
+}
+
+// An installed game whose folder is the player's (as an XDG_DATA_HOME can make it) is refused
+// however its decks' folder is spelled: the next install would write over a list put there.
+TEST_F(DeckCommands, UseRefusesTheInstalledGamesFolderReachedByAnyPath)
+{
+    const fs::path installed = playerList.parent_path();
+    const std::string gamesOwnList = "GAME,The installed game's own list\n";
+    write(installed / "decks" / "alpha.txt", "A,Alpha\n");
+    std::error_code linkError;
+    fs::create_directory_symlink(installed, directory.path() / "link", linkError);
+    if (!linkError)
+        fs::create_directory_symlink(installed.parent_path(), directory.path() / "alias", linkError);
+
+    std::vector<fs::path> spellings = {
+        installed / "decks",
+        fs::relative(installed, directory.path()) / "decks",
+        installed.parent_path() / "." / installed.filename() / "decks",
+        installed / ".." / installed.filename() / "decks",
+    };
+    if (linkError)
+        std::cerr << "No links on this system (" << linkError.message() << "): only other spellings\n";
+    else
+        spellings.insert(spellings.end(),
+                         {directory.path() / "link" / "decks",
+                          directory.path() / "alias" / installed.filename() / "decks"});
+    for (const fs::path& folder : spellings) {
+        SCOPED_TRACE(folder.u8string());
+        write(installed / "acronyms.txt", gamesOwnList);
+        fs::remove(installed / "acronyms.txt.bak");
+        err.str("");
+        EXPECT_EQ(useDeck("alpha", folder, environment, out, err), 2);
+        EXPECT_NE(err.str().find("is the installed game's folder"), std::string::npos) << err.str();
+        EXPECT_EQ(read(installed / "acronyms.txt"), gamesOwnList);
+        EXPECT_FALSE(fs::exists(installed / "acronyms.txt.bak"));
+    }
 }
 
 // Only a deck's own name is taken: nothing else ever becomes a path to read.
