@@ -144,7 +144,7 @@ class Names(unittest.TestCase):
             self.assertEqual(make_decks.plain(name), typed)
 
     def test_a_deck_that_a_prompt_could_not_tell_apart_is_refused(self):
-        deck = make_decks.Deck("d", "", "p", "l", "s")
+        deck = make_decks.Deck("d", "", "p", "l", "s", "Play with d")
         deck.add("AA", "Leone", "Leone")
         deck.add("BB", "LEONE", "LEONE")
         deck.add("C,D", "Comma", "Comma")
@@ -157,6 +157,17 @@ class Names(unittest.TestCase):
             "EE: 'αlpha' cannot be typed",
             "FF: the code appears twice",
         ])
+
+
+    def test_a_menu_entry_that_a_desktop_entry_or_a_file_name_cannot_hold_is_refused(self):
+        for menu, refused in [("Play with US states", False), ("Play with three-letter country codes", False),
+                              ("", True), ("Countries", True), ("Play with countries ", True),
+                              ('Play with "quotes"', True), ("Play with a/b", True), ("Play with a;b", True),
+                              ("Play with $INSTDIR", True), ("Play with Zoë", True), ("Play with\tUS", True)]:
+            with self.subTest(menu=menu):
+                deck = make_decks.Deck("d", "", "p", "l", "s", menu)
+                deck.add("AA", "Alpha", "Alpha")
+                self.assertEqual(bool(make_decks.problems(deck)), refused, make_decks.problems(deck))
 
 
 class Elements(unittest.TestCase):
@@ -184,7 +195,7 @@ class Elements(unittest.TestCase):
 class CommittedDecks(unittest.TestCase):
     """The decks as committed: each file as SOURCES describes it, whatever data is installed."""
 
-    def test_every_deck_is_in_sources_with_its_count_source_and_licence(self):
+    def test_every_deck_is_in_sources_with_its_count_source_licence_and_menu_entry(self):
         sources = read_sources(os.path.join(DECKS, "SOURCES"))
         files = sorted(name for name in os.listdir(DECKS) if name.endswith(".txt"))
         self.assertEqual(sorted(stanza["File"] for stanza in sources.values()), files)
@@ -196,6 +207,9 @@ class CommittedDecks(unittest.TestCase):
                 self.assertEqual(int(stanza["Entries"]), len(lines) + len(stanza.get("Left-out", [])))
                 package = stanza["Source"].split()[0].rstrip(",")
                 self.assertEqual(stanza["License"], licences[package])
+                self.assertTrue(stanza["Menu-Entry"].startswith("Play with "), stanza)
+        menus = [stanza["Menu-Entry"] for stanza in sources.values()]
+        self.assertEqual(len(set(menus)), len(menus), menus)
 
     def test_the_entries_left_out_are_those_sources_states(self):
         # Named here, so that an entry that leaves a deck cannot hide behind one more line of

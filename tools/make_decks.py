@@ -5,13 +5,16 @@
 
 Reads the ISO tables of iso-codes (JSON) and the elements of bodr (XML) as installed, and writes
 one list a deck into OUT_DIR, with SOURCES beside them: each deck's source package, version and
-licence, its count of questions, and every entry left out or renamed and why. The output is
-sorted, so a second run on the same data writes the same bytes.
+licence, its count of questions, every entry left out or renamed and why, and the name of its
+menu entry, which the desktop entry's actions and the Windows Start menu both take from there. The
+output is sorted, so a second run on the same data writes the same bytes.
 
 Every line of a deck can be asked and answered in every mode: the code holds no comma, the name is
 printable ASCII (what the game's text entry takes), no code appears twice and no name (the game
 ignores letter case in Term Mode) stands for two codes. A name that breaks those rules after the
-rewriting below stops the run instead of making a deck a player could not finish.
+rewriting below stops the run instead of making a deck a player could not finish. So does a menu
+entry's name that a desktop entry, an installer's script or a Windows file name could not hold as
+it is, or that two decks share.
 """
 
 import argparse
@@ -60,9 +63,10 @@ US_NOT_STATES = "Outlying area"
 class Deck:
     """One deck as it is made: its questions, and what was left out or renamed on the way."""
 
-    def __init__(self, name, asks, package, licence, source):
+    def __init__(self, name, asks, package, licence, source, menu=""):
         self.name = name
         self.asks = asks
+        self.menu = menu  # the menu entry that plays it: "Play with ..."
         self.package = package
         self.licence = licence
         self.source = source
@@ -215,9 +219,20 @@ def elements(path, deck):
     return deck
 
 
+# What a menu entry's name may not hold: the characters that Windows' file names (the Start menu's
+# shortcuts are files named so) cannot, those that the installer's script reads as a variable or a
+# quote, and the one at which the build's lists (CMake's, which read SOURCES) split.
+MENU_FORBIDDEN = set('\\/:*?"<>|$`;')
+
+
 def problems(deck):
-    """What would make a line of the deck impossible to ask or to answer."""
+    """What would make a line of the deck impossible to ask or to answer, or its menu entry's name
+    impossible to show as it is."""
     found = []
+    menu = deck.menu
+    if (not menu.startswith("Play with ") or menu != menu.strip()
+            or any(not 32 <= ord(ch) <= 126 or ch in MENU_FORBIDDEN for ch in menu)):
+        found.append(f"the menu entry {menu!r} is no plain \"Play with ...\"")
     names = {}
     for code, name in deck.questions.items():
         for text in (code, name):
@@ -249,20 +264,22 @@ def make_decks(iso_codes=ISO_CODES, elements_file=ELEMENTS, computing=None):
     decks = [
         countries(iso_codes, "alpha_2", Deck(
             "countries", "two-letter country codes (ISO 3166-1 alpha-2) and the countries' names",
-            *iso, "iso_3166-1.json")),
+            *iso, "iso_3166-1.json", "Play with countries")),
         countries(iso_codes, "alpha_3", Deck(
             "countries3", "three-letter country codes (ISO 3166-1 alpha-3) and the countries' names",
-            *iso, "iso_3166-1.json")),
+            *iso, "iso_3166-1.json", "Play with three-letter country codes")),
         currencies(iso_codes, Deck(
-            "currencies", "currency codes (ISO 4217) and the currencies' names", *iso, "iso_4217.json")),
+            "currencies", "currency codes (ISO 4217) and the currencies' names", *iso, "iso_4217.json",
+            "Play with currencies")),
         languages(iso_codes, Deck(
             "languages", "two-letter language codes (ISO 639-1) and the languages' names",
-            *iso, "iso_639-2.json")),
+            *iso, "iso_639-2.json", "Play with languages")),
         us_states(iso_codes, Deck(
             "us-states", "the US states' postal codes (ISO 3166-2:US) and their names",
-            *iso, "iso_3166-2.json")),
+            *iso, "iso_3166-2.json", "Play with US states")),
         elements(elements_file, Deck(
-            "elements", "the chemical elements' symbols and names", "bodr", "MIT", "elements.xml")),
+            "elements", "the chemical elements' symbols and names", "bodr", "MIT", "elements.xml",
+            "Play with chemical elements")),
     ]
     if computing:
         decks.append(computing_deck(computing))
@@ -272,7 +289,7 @@ def make_decks(iso_codes=ISO_CODES, elements_file=ELEMENTS, computing=None):
 def computing_deck(path):
     """The game's own list of computing acronyms, as it is shipped."""
     deck = Deck("computing", "computing acronyms and what they stand for (the game's own list)",
-                "starquill", "Expat", os.path.basename(path))
+                "starquill", "Expat", os.path.basename(path), "Play with computing acronyms")
     with open(path, encoding="utf-8") as f:
         deck.text = f.read()
     for line in deck.text.splitlines():
@@ -298,6 +315,7 @@ def sources_text(decks):
             f"Deck: {deck.name}",
             f"File: {deck.name}.txt",
             f"Asks: {deck.asks}",
+            f"Menu-Entry: {deck.menu}",
             f"Questions: {len(deck.questions)}",
             f"Source: {deck.package}{' ' + version if version else ''}, {deck.source}",
             f"License: {deck.licence}",
@@ -336,6 +354,10 @@ def main():
 
     decks = make_decks(args.iso_codes, args.elements, args.computing)
     failed = False
+    menus = [deck.menu for deck in decks]
+    for menu in sorted({menu for menu in menus if menus.count(menu) > 1}):
+        print(f"make_decks: two decks have the menu entry {menu!r}", file=sys.stderr)
+        failed = True
     for deck in decks:
         for problem in problems(deck):
             print(f"make_decks: {deck.name}: {problem}", file=sys.stderr)

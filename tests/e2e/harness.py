@@ -182,6 +182,19 @@ def score_rows(workdir):
                 for name, score in db.execute("SELECT player_name, score FROM HighScores ORDER BY id")]
 
 
+def deck_menu_entries(decks_folder):
+    """{deck: the name of its menu entry}, as the decks' SOURCES in `decks_folder` names them: the
+    desktop entry's actions and the Windows Start menu's shortcuts are named after it."""
+    entries, deck = {}, None
+    with open(os.path.join(decks_folder, "SOURCES"), encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line.startswith("Deck: "):
+                deck = line[len("Deck: "):]
+            elif line.startswith("Menu-Entry: ") and deck:
+                entries[deck] = line[len("Menu-Entry: "):]
+    return entries
+
+
 class VirtualDisplay:
     """An Xvfb server of its own, on a display number it picks itself."""
 

@@ -13,7 +13,7 @@ import subprocess
 import unittest
 
 import test_install
-from harness import LIMIT, PRELOAD, score_rows
+from harness import LIMIT, PRELOAD, deck_menu_entries, score_rows
 from screens import choose_mode, enter_name, name_prompt_shown
 
 FIXED_RAND = os.environ.get("STARQUILL_FIXED_RAND", "")
@@ -73,9 +73,13 @@ class DecksTest(test_install.InstalledGameTest):
         entry.read(os.path.join(self.prefix, "share", "applications", self.metainfo().findtext("launchable")),
                    encoding="utf-8")
         self.assertEqual(entry["Desktop Entry"]["Actions"].rstrip(";").split(";"), decks)
+        # Each action named as the decks' SOURCES names its menu entry, as the Windows Start menu is.
+        menu_entries = deck_menu_entries(os.path.join(self.data, "decks"))
+        self.assertEqual(sorted(menu_entries), decks)
         for deck in decks:
             self.assertEqual(entry[f"Desktop Action {deck}"]["Exec"], f"starquill --deck {deck}")
-        self.assertEqual(entry["Desktop Action countries"]["Name"], "Play with countries")
+            self.assertEqual(entry[f"Desktop Action {deck}"]["Name"], menu_entries[deck])
+        self.assertEqual(entry["Desktop Action countries3"]["Name"], "Play with three-letter country codes")
 
 
 def load_tests(loader, tests, pattern):

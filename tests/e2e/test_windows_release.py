@@ -11,7 +11,7 @@ import subprocess
 import unittest
 
 import windows
-from harness import LIMIT, score_rows, wait_for
+from harness import LIMIT, deck_menu_entries, score_rows, wait_for
 from screens import ONE_QUESTION, answer, choose_mode, enter_name, miss_until_game_over
 from windows import WindowsGameTest, shortcut
 
@@ -68,8 +68,15 @@ class InstallerTest(WindowsGameTest):
         self.assertTrue(entry["UninstallString"].strip('"').endswith("\\uninstall.exe"), entry)
         decks = sorted(name[:-4] for name in os.listdir(os.path.join(installed, "decks")) if name.endswith(".txt"))
         self.assertIn("countries", decks)
+        # One entry a deck, named as the desktop entry's actions are, after the decks' SOURCES.
+        menu_entries = deck_menu_entries(os.path.join(installed, "decks"))
+        self.assertEqual(sorted(menu_entries), decks)
         self.assertEqual(sorted(os.listdir(self.start_menu())),
-                         sorted(["Starquill.lnk"] + [f"Play with {deck}.lnk" for deck in decks]))
+                         sorted(["Starquill.lnk"] + [f"{menu_entries[deck]}.lnk" for deck in decks]))
+        self.assertIn("Play with three-letter country codes.lnk", os.listdir(self.start_menu()))
+        for deck in decks:
+            target, arguments, _ = shortcut(self.start_menu(f"{menu_entries[deck]}.lnk"))
+            self.assertEqual((target.rpartition("\\")[2], arguments), ("starquill-launcher.exe", f"--deck {deck}"))
 
         # The first start lays out the player's folder with the game's own list; Q leaves.
         player = self.player_folder()
