@@ -198,7 +198,7 @@ WINDOWS_CACHE ?= /var/cache/starquill/windows
 # googletest's sources.
 WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
                     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev tcl dpkg-dev libcli11-dev \
-                    libutfcpp-dev googletest xz-utils nsis zip
+                    libutfcpp-dev googletest xz-utils nsis zip python3
 
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
@@ -210,11 +210,15 @@ WINDOWS_DEPS = $(SUDO) env WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' \
 windows-deps: deps-windows
 	$(WINDOWS_DEPS)
 
+# RELEASE_URL: where the release's files are published, each release in a folder named after its
+# version (https://c-seed-668bb2ab.example/releases by default, kept in the build folder's cache
+# once given), which the manifests of winget and Scoop in build/windows/manifests/ name.
 windows: windows-deps
-	WINDOWS_CACHE='$(WINDOWS_CACHE)' cmake --preset windows
+	WINDOWS_CACHE='$(WINDOWS_CACHE)' cmake --preset windows $(if $(RELEASE_URL),-DSTARQUILL_RELEASE_URL='$(RELEASE_URL)')
 	cmake --build --preset windows -j $(JOBS)
 	cmake --build --preset windows --target starquill_windows_release
 	@echo "The Windows release: build/windows/Starquill-*-windows-x64.zip (portable) and build/windows/Starquill-*-windows-x64-setup.exe (the installer)"
+	@echo "Their manifests for winget and Scoop: build/windows/manifests/"
 
 # The Windows release proven under Wine in Xvfb (tools/test_windows.sh): `make windows` and the
 # windows-debug preset built, the cross-built unit tests and the end-to-end tests run under Wine,
@@ -224,9 +228,9 @@ windows: windows-deps
 .PHONY: test-windows deps-test-windows
 # wine64 runs the programs (there is no wine32 here: they are 64-bit); Mesa draws for them under
 # Xvfb; ImageMagick takes the screenshots the tests read; unzip unpacks the zip; git clones the
-# last commit twice.
+# last commit twice; python3-jsonschema and python3-yaml check the manifests against their schemas.
 TEST_WINDOWS_PACKAGES := wine64 wine xvfb xauth xfonts-base libgl1-mesa-dri xdotool imagemagick \
-                         python3 unzip git
+                         python3 python3-jsonschema python3-yaml unzip git
 
 deps-test-windows:
 	$(call install_missing,$(TEST_WINDOWS_PACKAGES))
