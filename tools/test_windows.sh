@@ -12,6 +12,8 @@
 #   installer     a silent install in a fresh prefix, the Start menu's entries played, an upgrade and
 #                 the uninstall
 #   zip           the zip unpacked into a folder of a non-ASCII name and played
+#   manifests     winget's and Scoop's manifests against their schemas and the built files: the
+#                 setup run with winget's switches, the zip laid out and played as Scoop does
 #   reproducible  two clones of the last commit built apart: the .exe files, the zip and the
 #                 installer compared byte for byte
 # It ends with a table of the steps (result, time, what ran) and a line
@@ -30,11 +32,11 @@ jobs=${JOBS:-$(nproc)}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-steps=(prefix build unit e2e installer zip reproducible)
+steps=(prefix build unit e2e installer zip manifests reproducible)
 if [ $# -gt 0 ]; then chosen=("$@"); else chosen=("${steps[@]}"); fi
 # Each step's time limit in seconds: generous beside what it takes, short enough that a hang
 # cannot eat CI's hour.
-declare -A limit=([prefix]=180 [build]=1200 [unit]=600 [e2e]=900 [installer]=300 [zip]=300 [reproducible]=900)
+declare -A limit=([prefix]=180 [build]=1200 [unit]=600 [e2e]=900 [installer]=300 [zip]=300 [manifests]=300 [reproducible]=900)
 
 say() { printf '%s\n' "$*" >&2; }
 for tool in "$wine" "$wineserver" xvfb-run Xvfb xdotool python3 unzip timeout git; do
@@ -136,6 +138,13 @@ step_zip() {
         run_suites test_windows_release.ZipTest
 }
 
+step_manifests() {
+    STARQUILL_ARTIFACTS=$logs/manifests-artifacts STARQUILL_WINDOWS_MANIFESTS=$repo/build/windows/manifests \
+        STARQUILL_WINDOWS_INSTALLER=$(ls "$repo"/build/windows/Starquill-*-windows-x64-setup.exe) \
+        STARQUILL_WINDOWS_ZIP=$(ls "$repo"/build/windows/Starquill-*-windows-x64.zip) \
+        run_suites test_windows_manifests
+}
+
 # Two clones of the last commit, a few seconds apart, each built in its own folder.
 step_reproducible() {
     local work=$logs/reproducible clone status=0 name
@@ -173,7 +182,7 @@ detail() {
             local skipped
             skipped=$(grep -c '(Skipped)\|Disabled' "$log")
             [ "$skipped" -eq 0 ] || echo ", $skipped skipped" ;;
-        e2e | installer | zip)
+        e2e | installer | zip | manifests)
             awk '/^Ran [0-9]+ test/ { ran += $2 } /^(OK|FAILED) \(.*skipped=/ { n = $0; sub(/.*skipped=/, "", n); sub(/[^0-9].*/, "", n); skipped += n }
                  END { if (ran) printf "%d tests%s", ran, skipped ? ", " skipped " skipped" : "" }' "$log" ;;
         reproducible) printf '%s same, %s different' "$(grep -c '^same:' "$log")" "$(grep -c '^DIFFERENT:' "$log")" ;;
@@ -199,7 +208,7 @@ for step in "${steps[@]}"; do
     [[ " ${chosen[*]} " == *" $step "* ]] || continue
     # A step needs the ones before it that it builds on.
     case $step in
-        unit | e2e | installer | zip)
+        unit | e2e | installer | zip | manifests)
             if [ "${result[build]}" = FAIL ] || [ "${result[build]}" = TIMEOUT ] || [ "${result[prefix]}" = FAIL ]; then
                 result[$step]=skipped
                 continue
