@@ -13,6 +13,8 @@ import json
 import os
 import shutil
 import subprocess
+import sys
+import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 import zipfile
@@ -166,6 +168,24 @@ class ManifestFilesTest(unittest.TestCase):
         later = sorted(name for name in scoop["persist"] if f"{top}/{name}" not in members)
         self.assertEqual(later, ["acronyms.txt.bak", "highscores.db"])
         self.assertTrue(all(f"'{name}'" in scoop["pre_install"][0] for name in later), scoop["pre_install"])
+
+
+    def test_a_release_address_that_is_no_plain_https_one_makes_no_manifest(self):
+        built = os.path.dirname(windows.INSTALLER)
+        for address in ("http://example.org/releases", "https://example.org/a b", "https://example.org/x\"y",
+                        "https://example.org/?q=1", "file:///tmp"):
+            with self.subTest(address=address), tempfile.TemporaryDirectory() as out:
+                run = subprocess.run(
+                    [sys.executable, os.path.join(SOURCE_DIR, "packaging", "windows", "make_manifests.py"),
+                     "--nsis", os.path.join(built, "packaging", "windows", "starquill.nsi"),
+                     "--installer", windows.INSTALLER, "--zip", windows.ZIP,
+                     "--metainfo", os.path.join(SOURCE_DIR, "packaging", "starquill.metainfo.xml"),
+                     "--copyright", os.path.join(SOURCE_DIR, "packaging", "copyright"),
+                     "--release-url", address, "--bin", "starquill-list.exe", "--persist", "highscores.db",
+                     "--out", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=LIMIT)
+                self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+                self.assertIn("is no plain https:// address", run.stderr)
+                self.assertEqual(os.listdir(out), [])
 
 
 class WingetInstallTest(WindowsGameTest):
