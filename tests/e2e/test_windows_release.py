@@ -124,10 +124,11 @@ class InstallerTest(WindowsGameTest):
         # The uninstaller that the list of installed apps runs, silently: the program's files and
         # its entries go, the player's stay.
         uninstall = self.registry_values(UNINSTALL_KEY)["UninstallString"].strip('"')
-        # It runs on from a copy of itself, after the one started has ended.
+        # It runs on from a copy of itself, after the one started has ended, and removes its entry
+        # after the files.
         self.run_windows(uninstall, "/S", check=True)
-        wait_for(lambda: not os.path.exists(installed), what=f"the uninstaller to remove {installed}")
-        self.assertIsNone(self.registry_values(UNINSTALL_KEY), "the uninstall entry is still there")
+        wait_for(lambda: not os.path.exists(installed) and self.registry_values(UNINSTALL_KEY) is None,
+                 what=f"the uninstaller to remove {installed} and its entry {UNINSTALL_KEY}", interval=0.5)
         self.assertFalse(os.path.exists(self.start_menu()))
         self.assertEqual(score_rows(player), [("Ada", -1100)])
         with open(os.path.join(player, "acronyms.txt")) as f:
