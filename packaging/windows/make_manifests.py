@@ -287,6 +287,9 @@ def scoop(args, script, meta, url):
     # Scoop keeps each of these in its own folder and links it into every new version; a name it
     # finds neither there nor in the new version it makes a folder of, so the files the game makes
     # only later start as empty files (an empty highscores.db is an empty database to SQLite).
+    for name in args.persist:
+        if not re.match(r"^[A-Za-z0-9][A-Za-z0-9._-]*$", name):
+            raise Refused(f"a file to persist that the manifest's scripts could not quote: {name!r}")
     later = ", ".join(f"'{name}'" for name in args.persist if name not in files)
     kept = ", ".join(f"'{name}'" for name in args.persist)
     manifest = {

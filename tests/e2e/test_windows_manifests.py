@@ -220,8 +220,9 @@ class WingetInstallTest(WindowsGameTest):
     def uninstall(self, entry):
         installed = self.unix_path(entry["InstallLocation"])
         self.run_windows(entry["UninstallString"].strip('"'), "/S", check=True)
-        wait_for(lambda: not os.path.exists(installed), what=f"the uninstaller to remove {installed}")
-        self.assertIsNone(self.registry_values(self.entry_key("HKCU")))
+        # It runs on from a copy of itself, and removes its entry after the files.
+        wait_for(lambda: not os.path.exists(installed) and self.registry_values(self.entry_key("HKCU")) is None,
+                 what=f"the uninstaller to remove {installed} and its entry", interval=0.5)
 
     def test_the_setup_installs_silently_where_winget_says_with_the_entry_it_names(self):
         (expected,) = self.manifests.installer()["AppsAndFeaturesEntries"]
