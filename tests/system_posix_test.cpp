@@ -1,8 +1,12 @@
-// The POSIX rule for the player's folder: the XDG base directory rules, as the launcher has them.
+// The POSIX rule for the player's folder, the XDG base directory rules, and the links that give it
+// the installed pictures and fonts.
 
 #include "platform/system.hpp"
+#include "sandbox.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -30,4 +34,47 @@ TEST(PlayerFolderRule, IsWhereTheLauncherPutsIt)
 TEST(PlayerFolderRule, WhatIsMissingIsSaidInThisSystemsWords)
 {
     EXPECT_EQ(missingPlayerFolderReason(), "HOME is not set");
+}
+
+// A link keeps the player's pictures and fonts those of the install, across upgrades; it takes the
+// place of what an earlier install left, never of the player's own folder.
+TEST(SharedInstalledFolder, IsALinkInPlaceOfAnythingButThePlayersOwn)
+{
+    TempWorkingDirectory directory;
+    const fs::path installed = directory.path() / "share" / "Textures";
+    fs::create_directories(installed);
+    std::ofstream(installed / "1.png") << "ship one";
+    const fs::path place = directory.path() / "player" / "Textures";
+    const struct {
+        InPlayerFolder found;
+        void (*make)(const fs::path& installed, const fs::path& place);
+        bool linked;
+    } cases[] = {
+        {InPlayerFolder::Nothing, [](const fs::path&, const fs::path&) {}, true},
+        {InPlayerFolder::OtherLink,
+         [](const fs::path&, const fs::path& at) { fs::create_directory_symlink("/gone/Textures", at); },
+         true},
+        {InPlayerFolder::InstallsCopy, [](const fs::path& from, const fs::path& at) { fs::copy(from, at); },
+         true},
+        {InPlayerFolder::PlayersOwn,
+         [](const fs::path&, const fs::path& at) {
+             fs::create_directories(at);
+             std::ofstream(at / "mine.png") << "my ship";
+         },
+         false},
+        {InPlayerFolder::TheInstalledFolder,
+         [](const fs::path& from, const fs::path& at) { fs::create_directory_symlink(from, at); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.found));
+        fs::remove_all(place.parent_path());
+        fs::create_directories(place.parent_path());
+        c.make(installed, place);
+        EXPECT_EQ(shareInstalledFolder(installed, place, c.found), "");
+        EXPECT_EQ(fs::is_symlink(place), c.linked);
+        if (c.linked)
+            EXPECT_EQ(fs::read_symlink(place), installed);
+        else
+            EXPECT_TRUE(fs::exists(place / "mine.png"));
+    }
 }

@@ -1,8 +1,69 @@
 #include "launcher/launcher.hpp"
 
+#include "list/list_commands.hpp"
+
+#include <algorithm>
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The names in `folder`, sorted; nothing when it cannot be read.
+std::optional<std::vector<fs::path>> namesIn(const fs::path& folder)
+{
+    std::vector<fs::path> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename());
+    if (error)
+        return std::nullopt;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether the folders `a` and `b` hold the same names, each a folder of the same files or a file of
+// the same bytes, links followed. What cannot be read counts as a difference.
+bool holdsTheSameFiles(const fs::path& a, const fs::path& b)
+{
+    const std::optional<std::vector<fs::path>> names = namesIn(a);
+    if (!names || names != namesIn(b))
+        return false;
+    for (const fs::path& name : *names) {
+        std::error_code error;
+        const bool aIsFolder = fs::is_directory(a / name, error);
+        if (error || aIsFolder != fs::is_directory(b / name, error) || error)
+            return false;
+        if (aIsFolder) {
+            if (!holdsTheSameFiles(a / name, b / name))
+                return false;
+            continue;
+        }
+        std::string aBytes;
+        std::string bBytes;
+        if (!readWholeFile(a / name, aBytes).empty() || !readWholeFile(b / name, bBytes).empty() ||
+            aBytes != bBytes)
+            return false;
+    }
+    return true;
+}
+
+// Also true for a link that leads nowhere: a name taken all the same.
+bool nameIsTaken(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
+}
+
+Launch stop(int status, std::string message)
+{
+    Launch launch;
+    launch.status = status;
+    launch.message = std::move(message);
+    return launch;
+}
+
+} // namespace
 
 LaunchRequest readLaunchArguments(const std::vector<std::string>& arguments)
 {
@@ -20,54 +81,98 @@ LaunchRequest readLaunchArguments(const std::vector<std::string>& arguments)
     return request;
 }
 
-namespace {
-
-// Copies every file of the folder `from` into `to` where it is missing there or differs.
-Failure refreshCopies(const fs::path& from, const fs::path& to)
+std::string usageMessage(const std::string& error, const std::string& program)
 {
-    std::error_code error;
-    fs::create_directories(to, error);
-    if (error)
-        return "cannot make " + to.u8string() + ": " + error.message();
-    for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file(error))
-            continue;
-        std::string installed;
-        if (Failure failure = readWholeFile(it->path(), installed); !failure.empty())
-            return "cannot read " + it->path().u8string() + ": " + failure;
-        const fs::path copy = to / it->path().filename();
-        std::string current;
-        if (readWholeFile(copy, current).empty() && current == installed)
-            continue;
-        if (Failure failure = writeFileWhole(copy, installed, Existing::Replace); !failure.empty())
-            return "cannot write " + copy.u8string() + ": " + failure;
-    }
-    if (error)
-        return "cannot read " + from.u8string() + ": " + error.message();
-    return {};
+    return error + "\nUsage: " + program + " [--deck NAME]   (starquill-list decks lists the decks)";
 }
 
-} // namespace
+std::optional<InstalledGame> findInstalledGame(const fs::path& here, const fs::path& toData,
+                                               const fs::path& toProgram, Failure& failure)
+{
+    if (here.empty()) {
+        failure = "cannot find where the game is installed";
+        return std::nullopt;
+    }
+    InstalledGame game{(here / toData).lexically_normal(), (here / toProgram).lexically_normal()};
+    std::error_code error;
+    if (!fs::is_directory(game.data, error)) {
+        failure = "the game's files are missing: " + game.data.u8string();
+        return std::nullopt;
+    }
+    if (!fs::is_regular_file(game.program, error)) {
+        failure = "the game's program is missing: " + game.program.u8string();
+        return std::nullopt;
+    }
+    // By its real name, which the links to its folders then name.
+    if (fs::path real = fs::canonical(game.data, error); !error)
+        game.data = real;
+    return game;
+}
 
-Failure preparePlayerFolder(const fs::path& installed, const fs::path& player)
+InPlayerFolder findInPlayerFolder(const fs::path& place, const fs::path& installed)
 {
     std::error_code error;
-    fs::create_directories(player, error);
-    if (error)
-        return "cannot make " + player.u8string() + ": " + error.message();
-    for (const char* folder : {"Textures", "Fonts"})
-        if (Failure failure = refreshCopies(installed / folder, player / folder); !failure.empty())
-            return failure;
+    const fs::file_status status = fs::symlink_status(place, error);
+    if (status.type() == fs::file_type::not_found)
+        return InPlayerFolder::Nothing;
+    if (fs::equivalent(place, installed, error))
+        return InPlayerFolder::TheInstalledFolder;
+    if (fs::is_symlink(status))
+        return InPlayerFolder::OtherLink;
+    if (fs::is_directory(status) && holdsTheSameFiles(place, installed))
+        return InPlayerFolder::InstallsCopy;
+    return InPlayerFolder::PlayersOwn;
+}
 
-    const fs::path list = player / "acronyms.txt";
-    if (fs::exists(fs::symlink_status(list, error)))
-        return {};
-    std::string bytes;
-    if (Failure failure = readWholeFile(installed / "acronyms.txt", bytes); !failure.empty())
-        return "cannot read " + (installed / "acronyms.txt").u8string() + ": " + failure;
-    // Kept, not replaced, should the player's list have come in the meantime.
-    if (Failure failure = writeFileWhole(list, bytes, Existing::Keep);
-        !failure.empty() && failure != "it exists already")
-        return "cannot write " + list.u8string() + ": " + failure;
-    return {};
+Launch prepareLaunch(const LaunchRequest& request, const InstalledGame& game,
+                     const PlayerEnvironment& environment, std::ostream& out, std::ostream& err)
+{
+    const std::optional<fs::path> player = playerFolder(environment);
+    if (!player)
+        return stop(1, missingPlayerFolderReason() + ", so there is no folder to keep the scores in");
+    std::error_code error;
+    fs::create_directories(*player, error);
+    if (error)
+        return stop(1, "cannot make the folder " + player->u8string() + ": " + error.message());
+    if (environment.portableFolder.empty() && fs::equivalent(*player, game.data, error))
+        return stop(1,
+                    "your folder of the game, " + player->u8string() + ", is the installed game's folder; " +
+                        howToChooseAnotherPlayerFolder());
+
+    for (const char* name : {"Textures", "Fonts"}) {
+        const fs::path place = *player / name;
+        const fs::path installed = game.data / name;
+        if (const Failure failure =
+                shareInstalledFolder(installed, place, findInPlayerFolder(place, installed));
+            !failure.empty())
+            return stop(1, failure);
+    }
+    const fs::path decks = *player / "decks";
+    if (findInPlayerFolder(decks, game.data / "decks") == InPlayerFolder::InstallsCopy) {
+        if (fs::remove_all(decks, error); error)
+            return stop(
+                1, "cannot remove the earlier install's copy " + decks.u8string() + ": " + error.message());
+    }
+
+    if (request.deck) {
+        if (const int status = useDeck(*request.deck, game.data / "decks", environment, out, err);
+            status != 0)
+            return stop(status,
+                        "the deck " + *request.deck + " was not put in place, so the game does not start");
+    }
+
+    const fs::path list = *player / "acronyms.txt";
+    if (!nameIsTaken(list)) {
+        std::string bytes;
+        if (const Failure failure = readWholeFile(game.data / "acronyms.txt", bytes); !failure.empty())
+            return stop(1, "cannot copy acronyms.txt into " + player->u8string() + ": " + failure);
+        // Kept, not replaced, should the player's list have come in the meantime.
+        if (const WriteResult written = writeFileWhole(list, bytes, Existing::Keep);
+            written.outcome == Written::Failed)
+            return stop(1, "cannot copy acronyms.txt into " + player->u8string() + ": " + written.failure);
+    }
+    Launch launch;
+    launch.program = game.program;
+    launch.playerFolder = *player;
+    return launch;
 }

@@ -1,20 +1,20 @@
-// starquill-launcher: what the Start menu's entries start on Windows. It lays out the player's own
+// The launcher: the installed command (bin/starquill, /usr/games/starquill in the Debian package;
+// starquill-launcher.exe, what the Start menu starts, on Windows). It lays out the player's own
 // folder and starts the game there, after making a deck the player's list when asked to
 // (--deck NAME). The game itself takes no argument. Its exit status is the game's.
 
 #include "launcher/launcher.hpp"
-#include "list/list_commands.hpp"
 
 #include <sstream>
 
 namespace {
 
-constexpr const char* title = "Starquill";
+constexpr const char* name = "starquill";
 
-int fail(const std::string& message)
+int fail(int status, const std::string& message, const std::string& reported = {})
 {
-    tellPlayer(title, message);
-    return 1;
+    tellPlayer(name, message, reported);
+    return status;
 }
 
 } // namespace
@@ -22,38 +22,30 @@ int fail(const std::string& message)
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments = utf8Arguments(argc, argv);
-    arguments.erase(arguments.begin());
+    const std::string program =
+        arguments.empty() ? name : std::filesystem::u8path(arguments[0]).stem().u8string();
+    if (!arguments.empty())
+        arguments.erase(arguments.begin());
     const LaunchRequest request = readLaunchArguments(arguments);
-    if (!request.error.empty()) {
-        tellPlayer(title, request.error + "\nUsage: starquill-launcher [--deck NAME]");
-        return 2;
-    }
+    if (!request.error.empty())
+        return fail(2, usageMessage(request.error, program));
 
-    const std::filesystem::path installed = programFolder();
-    const PlayerEnvironment environment = currentPlayerEnvironment();
-    const std::optional<std::filesystem::path> player = playerFolder(environment);
-    if (installed.empty())
-        return fail("cannot find where the game is installed");
-    if (!player)
-        return fail(missingPlayerFolderReason() + ", so there is no folder of yours to keep the scores in");
-    if (const Failure failure = preparePlayerFolder(installed, *player); !failure.empty())
-        return fail(failure);
-
-    if (request.deck) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = useDeck(*request.deck, installed / "decks", environment, out, err);
-        if (status != 0) {
-            tellPlayer(title,
-                       err.str() + "The deck " + *request.deck +
-                           " was not put in place, so the game does not start.");
-            return status;
-        }
-    }
-
+    // The installed files are found from the launcher's own place, so that a moved prefix still works.
     Failure failure;
-    const std::optional<int> status = runProgramIn(installed / STARQUILL_GAME_PROGRAM, *player, failure);
+    const std::optional<InstalledGame> game = findInstalledGame(programFolder(), STARQUILL_LAUNCHER_TO_DATA,
+                                                                STARQUILL_LAUNCHER_TO_PROGRAM, failure);
+    if (!game)
+        return fail(1, failure);
+
+    std::ostringstream out;
+    std::ostringstream err;
+    const Launch launch = prepareLaunch(request, *game, currentPlayerEnvironment(), out, err);
+    writeStandardOutput(out.str());
+    if (!launch.message.empty())
+        return fail(launch.status, launch.message, err.str());
+
+    const std::optional<int> status = runProgramIn(launch.program, launch.playerFolder, failure);
     if (!status)
-        return fail("cannot start " + (installed / STARQUILL_GAME_PROGRAM).u8string() + ": " + failure);
+        return fail(1, "cannot start " + launch.program.u8string() + ": " + failure);
     return *status;
 }

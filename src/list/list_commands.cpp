@@ -170,7 +170,7 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
         out << result.list << std::flush;
     } else {
         const Existing existing = request.force ? Existing::Replace : Existing::Keep;
-        if (const Failure failure = writeFileWhole(fs::u8path(request.output), result.list, existing);
+        if (const Failure failure = writeFileWhole(fs::u8path(request.output), result.list, existing).failure;
             !failure.empty()) {
             withProgramName(err) << "cannot write " << request.output << ": " << failure << '\n';
             return 2;
@@ -239,13 +239,14 @@ int useList(const std::string& file, const fs::path& decksFolder, const PlayerEn
     }
     const bool backUp = hadList && installedBefore.empty();
     if (backUp) {
-        if (const Failure failure = writeFileWhole(backup, listBefore, Existing::Replace); !failure.empty()) {
+        if (const Failure failure = writeFileWhole(backup, listBefore, Existing::Replace).failure;
+            !failure.empty()) {
             withProgramName(err) << "cannot write " << backup.u8string() << ": " << failure
                                  << "; nothing changed\n";
             return 2;
         }
     }
-    if (const Failure failure = writeFileWhole(*target, bytes, Existing::Replace); !failure.empty()) {
+    if (const Failure failure = writeFileWhole(*target, bytes, Existing::Replace).failure; !failure.empty()) {
         withProgramName(err) << "cannot write " << target->u8string() << ": " << failure
                              << "; it stays as it was\n";
         return 2;

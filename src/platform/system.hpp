@@ -46,6 +46,10 @@ std::optional<std::filesystem::path> playerFolder(const PlayerEnvironment& envir
 // be found.
 std::string missingPlayerFolderReason();
 
+// What a player does to have another folder than `playerFolder` gives, in words: on POSIX, set
+// XDG_DATA_HOME; on Windows, whose folder is fixed, install the game elsewhere.
+std::string howToChooseAnotherPlayerFolder();
+
 // The folder that holds this program's executable, links followed; empty when it cannot be told.
 std::filesystem::path programFolder();
 
@@ -54,11 +58,37 @@ Failure readWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 enum class Existing { Replace, Keep };
 
+// What became of a write, for the caller to test; its failure says it in words.
+enum class Written { Done, ExistsAlready, Failed };
+struct WriteResult {
+    Written outcome = Written::Done;
+    Failure failure; // empty when done; "it exists already" for ExistsAlready
+};
+
 // Writes `bytes` to `target` as a whole or not at all: into a new file beside it, flushed to the
 // disk, which then takes the target's name in one step, so that a failure at any point leaves the
-// target as it was. With Existing::Keep an existing target is left as it is and reported as
-// "it exists already".
-Failure writeFileWhole(const std::filesystem::path& target, std::string_view bytes, Existing existing);
+// target as it was. With Existing::Keep an existing target is left as it is (ExistsAlready).
+WriteResult writeFileWhole(const std::filesystem::path& target, std::string_view bytes, Existing existing);
+
+// What the player's folder holds where an installed read-only folder (Textures/, Fonts/) goes, as
+// the launcher tells it by identity and content.
+enum class InPlayerFolder {
+    Nothing,            // no file, folder or link of that name
+    TheInstalledFolder, // the installed folder itself (a portable copy's), or a link that reaches it
+    OtherLink,          // a link that leads elsewhere, or nowhere
+    InstallsCopy,       // a folder of the same files as the installed one, byte for byte
+    PlayersOwn,         // any other folder or file: the player's
+};
+
+// Gives the player's folder the installed read-only folder `installed` as `place`, which holds
+// `found` now:
+// - POSIX: a link to it, so that it stays current across upgrades. One is made where nothing is,
+//   and in place of a link that leads elsewhere or of an earlier install's copy; the player's own
+//   folder stays as it is.
+// - Windows, whose links need rights that a player lacks: a copy, its files copied in wherever one
+//   is missing or differs (so an upgrade brings its pictures along); other files there stay.
+Failure shareInstalledFolder(const std::filesystem::path& installed, const std::filesystem::path& place,
+                             InPlayerFolder found);
 
 // The program's arguments as UTF-8, the program's name first. POSIX passes them as they are;
 // Windows reads them from its own UTF-16 command line, where argv holds only what the ANSI code
@@ -76,12 +106,17 @@ Failure writeStandardOutput(std::string_view bytes);
 // Whether standard output is a terminal (a console on Windows) that a person reads as it comes.
 bool standardOutputIsTerminal();
 
-// Runs `program` with no arguments in `workingFolder`, waits for it to end and gives its exit
-// status; nothing when it could not be started, with the reason in `failure`.
+// Runs `program` with no arguments in `workingFolder`, with this program's standard input, output
+// and error, and gives its exit status; nothing when it could not be started, with the reason in
+// `failure`.
+// - POSIX: the program takes this one's place (exec), so that its status is this process's, and
+//   signals sent to this process reach it; the call returns only when it could not be started.
+// - Windows: it is started and waited for, and its status returned.
 std::optional<int> runProgramIn(const std::filesystem::path& program,
                                 const std::filesystem::path& workingFolder, Failure& failure);
 
 // Tells the player at once what went wrong, where a program without a console is seen: on
-// standard error, and on Windows also in a message box, as a program started from the Start menu
-// has nowhere else to say it.
-void tellPlayer(const std::string& title, const std::string& message);
+// standard error as "title: message", and on Windows also in a message box, as a program started
+// from the Start menu has nowhere else to say it. `reported`, when given, is what a command run for
+// the player said before, in lines of its own, shown first.
+void tellPlayer(const std::string& title, const std::string& message, const std::string& reported = {});

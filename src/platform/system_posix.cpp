@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -81,6 +80,11 @@ std::string missingPlayerFolderReason()
     return "HOME is not set";
 }
 
+std::string howToChooseAnotherPlayerFolder()
+{
+    return "set XDG_DATA_HOME to another folder";
+}
+
 fs::path programFolder()
 {
     std::error_code error;
@@ -123,7 +127,7 @@ Failure readWholeFile(const fs::path& path, std::string& bytes)
     return {};
 }
 
-Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing existing)
+WriteResult writeFileWhole(const fs::path& target, std::string_view bytes, Existing existing)
 {
     static std::atomic<unsigned> counter{0};
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -133,7 +137,7 @@ Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing 
     // Made as any new file of the player's is, by their umask.
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        return describeErrno(errno);
+        return {Written::Failed, describeErrno(errno)};
     Failure failure = writeAll(fd, bytes);
     if (failure.empty() && ::fsync(fd) != 0)
         failure = describeErrno(errno);
@@ -141,6 +145,7 @@ Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing 
         failure = describeErrno(errno);
 
     bool renamed = false;
+    bool exists = false;
     if (failure.empty() && existing == Existing::Replace) {
         renamed = ::rename(temporary.c_str(), target.c_str()) == 0;
         if (!renamed)
@@ -151,6 +156,7 @@ Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing 
             const int error = errno;
             std::error_code ignored;
             if (error == EEXIST || fs::exists(fs::symlink_status(target, ignored))) {
+                exists = true;
                 failure = "it exists already";
             } else {
                 // Some file systems (FAT, for one) have no links: renaming is the next best thing.
@@ -162,9 +168,32 @@ Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing 
     }
     if (!renamed)
         ::unlink(temporary.c_str());
-    if (failure.empty())
-        syncFolder(folder);
-    return failure;
+    if (!failure.empty())
+        return {exists ? Written::ExistsAlready : Written::Failed, failure};
+    syncFolder(folder);
+    return {};
+}
+
+Failure shareInstalledFolder(const fs::path& installed, const fs::path& place, InPlayerFolder found)
+{
+    std::error_code error;
+    switch (found) {
+    case InPlayerFolder::TheInstalledFolder:
+    case InPlayerFolder::PlayersOwn: return {};
+    case InPlayerFolder::OtherLink:
+        if (fs::remove(place, error); error)
+            return "cannot replace the link " + place.u8string() + ": " + error.message();
+        break;
+    case InPlayerFolder::InstallsCopy:
+        if (fs::remove_all(place, error); error)
+            return "cannot replace the earlier install's copy " + place.u8string() + ": " + error.message();
+        break;
+    case InPlayerFolder::Nothing: break;
+    }
+    fs::create_directory_symlink(installed, place, error);
+    if (error)
+        return "cannot link " + place.u8string() + " to " + installed.u8string() + ": " + error.message();
+    return {};
 }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv)
@@ -186,33 +215,17 @@ bool standardOutputIsTerminal()
 
 std::optional<int> runProgramIn(const fs::path& program, const fs::path& workingFolder, Failure& failure)
 {
-    const pid_t child = ::fork();
-    if (child < 0) {
-        failure = describeErrno(errno);
+    if (::chdir(workingFolder.c_str()) != 0) {
+        failure = "cannot enter " + workingFolder.u8string() + ": " + describeErrno(errno);
         return std::nullopt;
     }
-    if (child == 0) {
-        if (::chdir(workingFolder.c_str()) == 0) {
-            const char* const arguments[] = {program.c_str(), nullptr};
-            ::execv(program.c_str(), const_cast<char* const*>(arguments));
-        }
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            failure = describeErrno(errno);
-            return std::nullopt;
-        }
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-        failure = "it could not be started";
-        return std::nullopt;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const char* const arguments[] = {program.c_str(), nullptr};
+    ::execv(program.c_str(), const_cast<char* const*>(arguments));
+    failure = describeErrno(errno);
+    return std::nullopt;
 }
 
-void tellPlayer(const std::string& title, const std::string& message)
+void tellPlayer(const std::string& title, const std::string& message, const std::string& reported)
 {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+    std::fprintf(stderr, "%s%s: %s\n", reported.c_str(), title.c_str(), message.c_str());
 }

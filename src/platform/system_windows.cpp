@@ -114,6 +114,11 @@ std::string missingPlayerFolderReason()
     return "the roaming application data folder, %APPDATA%, cannot be found";
 }
 
+std::string howToChooseAnotherPlayerFolder()
+{
+    return "install the game into another folder";
+}
+
 fs::path programFolder()
 {
     std::wstring name(MAX_PATH, L'\0');
@@ -156,7 +161,7 @@ Failure readWholeFile(const fs::path& path, std::string& bytes)
     return {};
 }
 
-Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing existing)
+WriteResult writeFileWhole(const fs::path& target, std::string_view bytes, Existing existing)
 {
     static std::atomic<unsigned> counter{0};
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -165,7 +170,7 @@ Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing 
     const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return lastError();
+        return {Written::Failed, lastError()};
     Failure failure = writeAll(file, bytes);
     if (failure.empty() && !::FlushFileBuffers(file))
         failure = lastError();
@@ -174,19 +179,47 @@ Failure writeFileWhole(const fs::path& target, std::string_view bytes, Existing 
 
     // Moving a file onto another's name within a folder replaces it in one step; without
     // MOVEFILE_REPLACE_EXISTING the move fails when the name is taken, however late it was.
+    bool exists = false;
     if (failure.empty()) {
         const DWORD flags =
             MOVEFILE_WRITE_THROUGH | (existing == Existing::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
         if (!::MoveFileExW(temporary.c_str(), target.c_str(), flags)) {
             const DWORD error = ::GetLastError();
-            failure = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
-                ? Failure("it exists already")
-                : describeError(error);
+            exists = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+            failure = exists ? Failure("it exists already") : describeError(error);
         }
     }
-    if (!failure.empty())
-        ::DeleteFileW(temporary.c_str());
-    return failure;
+    if (failure.empty())
+        return {};
+    ::DeleteFileW(temporary.c_str());
+    return {exists ? Written::ExistsAlready : Written::Failed, failure};
+}
+
+Failure shareInstalledFolder(const fs::path& installed, const fs::path& place, InPlayerFolder found)
+{
+    if (found == InPlayerFolder::TheInstalledFolder)
+        return {};
+    std::error_code error;
+    fs::create_directories(place, error);
+    if (error)
+        return "cannot make " + place.u8string() + ": " + error.message();
+    for (fs::directory_iterator it(installed, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error))
+            continue;
+        std::string bytes;
+        if (const Failure failure = readWholeFile(it->path(), bytes); !failure.empty())
+            return "cannot read " + it->path().u8string() + ": " + failure;
+        const fs::path copy = place / it->path().filename();
+        std::string current;
+        if (readWholeFile(copy, current).empty() && current == bytes)
+            continue;
+        if (const WriteResult written = writeFileWhole(copy, bytes, Existing::Replace);
+            written.outcome != Written::Done)
+            return "cannot write " + copy.u8string() + ": " + written.failure;
+    }
+    if (error)
+        return "cannot read " + installed.u8string() + ": " + error.message();
+    return {};
 }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv)
@@ -247,8 +280,9 @@ std::optional<int> runProgramIn(const fs::path& program, const fs::path& working
     return static_cast<int>(status);
 }
 
-void tellPlayer(const std::string& title, const std::string& message)
+void tellPlayer(const std::string& title, const std::string& message, const std::string& reported)
 {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
-    ::MessageBoxW(nullptr, wideFromUtf8(message).c_str(), wideFromUtf8(title).c_str(), MB_OK | MB_ICONERROR);
+    std::fprintf(stderr, "%s%s: %s\n", reported.c_str(), title.c_str(), message.c_str());
+    ::MessageBoxW(nullptr, wideFromUtf8(reported + message).c_str(), wideFromUtf8(title).c_str(),
+                  MB_OK | MB_ICONERROR);
 }

@@ -169,8 +169,9 @@ class InstalledGameTest(GameTestCase):
     # --- the installed files ----------------------------------------------------------------
     def test_the_files_are_where_a_desktop_and_the_launcher_look_for_them(self):
         self.assertTrue(os.access(self.launcher, os.X_OK), self.launcher)
+        # A program of its own, not a script: it needs no shell, and is hardened as the game is.
         with open(self.launcher, "rb") as f:
-            self.assertEqual(f.readline(), b"#!/bin/sh\n")
+            self.assertEqual(f.read(4), b"\x7fELF")
         program = os.path.join(self.prefix, "libexec", "starquill", "starquill")
         self.assertTrue(os.access(program, os.X_OK), program)
         for name in harness.RUN_TIME_FILES:
@@ -242,6 +243,7 @@ class InstalledGameTest(GameTestCase):
             self.skipTest("hardening-check (devscripts) is not installed")
         programs = elf_programs(self.prefix)
         self.assertIn(os.path.join(self.prefix, "libexec", "starquill", "starquill"), programs)
+        self.assertIn(self.launcher, programs)
         for program in programs:
             report = subprocess.run(["hardening-check", program], stdout=subprocess.PIPE,
                                     stderr=subprocess.STDOUT, text=True).stdout
