@@ -209,7 +209,7 @@ TEST_F(Launcher, NoPlayersFolderStopsTheStart)
     environment = {};
     const Launch launch = this->launch({});
     EXPECT_EQ(launch.status, 1);
-    EXPECT_NE(launch.message, "");
+    EXPECT_EQ(launch.message, missingPlayerFolderReason() + ", so there is no folder to keep the scores in");
 }
 
 // A folder of the player's is an earlier install's copy only when it holds exactly the installed
