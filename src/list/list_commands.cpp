@@ -213,7 +213,8 @@ int useList(const std::string& file, const fs::path& decksFolder, const PlayerEn
         withProgramName(err)
             << target->parent_path().u8string()
             << " is the installed game's folder, which the next install writes over, so the list "
-               "stays as it is; set XDG_DATA_HOME to another folder\n";
+               "stays as it is; "
+            << howToChooseAnotherPlayerFolder() << '\n';
         return 2;
     }
 
