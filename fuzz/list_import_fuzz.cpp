@@ -17,9 +17,9 @@ namespace {
 
 [[noreturn]] void broken(const char* promise, const ImportOptions& options)
 {
-    std::fprintf(stderr, "Broken promise: %s (%s, header mode %d%s)\n", promise,
-                 options.format == ExportFormat::Tsv ? "tab-separated" : "comma-separated",
-                 static_cast<int>(options.header), options.swap ? ", swapped" : "");
+    std::fprintf(stderr, "Broken promise: %s (%s-separated, header mode %d%s)\n", promise,
+                 separatorName(options.format), static_cast<int>(options.header),
+                 options.swap ? ", swapped" : "");
     std::abort();
 }
 
@@ -61,6 +61,15 @@ void checkImport(std::string_view bytes, const ImportOptions& options)
     }
     if (leftOut != result.leftOut)
         broken("the rows left out are not those the notes name", options);
+
+    // Each question's row is a row of the export, in the order of the list's lines.
+    if (result.questionRows.size() != result.questions ||
+        !std::is_sorted(result.questionRows.begin(), result.questionRows.end()) ||
+        std::adjacent_find(result.questionRows.begin(), result.questionRows.end()) !=
+            result.questionRows.end() ||
+        (!result.questionRows.empty() &&
+         (result.questionRows.front() < 1 || result.questionRows.back() > result.rows)))
+        broken("a question's row is no row of the export, or not one a question", options);
 }
 
 } // namespace
@@ -68,7 +77,12 @@ void checkImport(std::string_view bytes, const ImportOptions& options)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Tsv}) {
+    // Whatever the bytes, the separator is told, and a .tsv is tab-separated.
+    if (guessExportFormat("cards.tsv", bytes) != ExportFormat::Tsv || !isExportFile("sheet.csv", bytes))
+        std::abort();
+    guessExportFormat("cards.csv", bytes);
+    isExportFile("cards.txt", bytes);
+    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Tsv, ExportFormat::SemicolonCsv}) {
         for (const HeaderRow header : {HeaderRow::Detect, HeaderRow::Always, HeaderRow::Never}) {
             for (const bool swap : {false, true})
                 checkImport(bytes, {format, header, swap});

@@ -176,21 +176,71 @@ TEST(ListImport, TurnsExportsIntoListsAndSaysWhichRowsItLeftOut)
     }
 }
 
-TEST(ListImport, TellsTabSeparatedFromCommaSeparatedByNameThenFirstLine)
+TEST(ListImport, TellsTheSeparatorByNameThenFirstLineOutsideQuotes)
 {
+    const auto tab = ExportFormat::Tsv;
+    const auto comma = ExportFormat::Csv;
+    const auto semicolon = ExportFormat::SemicolonCsv;
+    // clang-format off
     const struct {
         const char* fileName;
         const char* bytes;
-        ExportFormat expected;
+        ExportFormat separator;
+        bool isExport; // rather than a question list
     } cases[] = {
-        {"cards.tsv", "a,b\n", ExportFormat::Tsv},        {"CARDS.TAB", "a,b\n", ExportFormat::Tsv},
-        {"sheet.CSV", "a\tb\n", ExportFormat::Csv},       {"export.txt", "a\tb\nc,d\n", ExportFormat::Tsv},
-        {"export.txt", "a,b\nc\td\n", ExportFormat::Csv}, {"export", "", ExportFormat::Csv},
+        {"cards.tsv",    "a,b\n",                                  tab,       true},
+        {"CARDS.TAB",    "a;b\n",                                  tab,       true},
+        {"sheet.CSV",    "a\tb\n",                                 comma,     true},
+        {"export.txt",   "a\tb\nc,d\n",                            tab,       true},
+        {"export.txt",   "a,b\nc\td\n",                            comma,     false},
+        {"export",       "",                                       comma,     false},
+        // A spreadsheet where the decimal mark is a comma: its "CSV" is semicolon-separated.
+        {"Wörter.csv",   "Begriff;Erklärung\nEUR;Euro € – “Währung”\n", semicolon, true},
+        {"zahlen.csv",   "PI;3,14159\n",                           semicolon, true},
+        {"sheet.csv",    "CPU,Central Processing Unit; the chip\n", comma,     true},
+        {"quoted.csv",   "\"A,B\";\"x, y\"\nC;d\n",                  semicolon, true},
+        {"quoted.csv",   "\"A;B\",\"x; y\"\n",                       comma,     true},
+        {"doubled.csv",  "\"say \"\"a,b\"\"\";c\n",                   semicolon, true},
+        {"inch.csv",     "3.5\" disk;Diskette\n",                   semicolon, true},
+        {"break.csv",    "\"two\nlines,\";x\n",                      semicolon, true},
+        {"marked.csv",   "\xEF\xBB\xBF;Term\n",                      semicolon, true},
+        {"blank.csv",    "\r\n  \r\nA;B\n",                           semicolon, true},
+        // A tab-separated export under another name, as flash-card apps save "plain text".
+        {"deck.txt",     "NTP\tNetwork Time Protocol, RFC 5905\n",  tab,       true},
+        {"deck.txt",     "\"a\tb\",c\n",                             comma,     false},
+        {"unit3.txt",    "CPU,Central Processing Unit\n",          comma,     false},
+        {"unit3.txt",    "Begriff;Erklärung\n",                    semicolon, true},
+        {"unit3.txt",    "A;B,Alpha Beta\n",                       semicolon, true},
+        {"unit3.txt",    "ABC,Alpha; Beta\n",                      comma,     false},
+        {"words",        "just words\n",                           comma,     false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fileName) + ": " + c.bytes);
-        EXPECT_EQ(guessExportFormat(c.fileName, c.bytes), c.expected);
+        EXPECT_EQ(guessExportFormat(c.fileName, c.bytes), c.separator);
+        EXPECT_EQ(isExportFile(c.fileName, c.bytes), c.isExport);
     }
+}
+
+TEST(ListImport, ASemicolonExportGivesItsQuestionsAndTheirRows)
+{
+    // As a German spreadsheet saves it: no header that the import knows, commas in the text.
+    const std::string bytes = "Begriff;Erklärung\r\nEUR;Euro € – “Währung”\r\n\"A,B\";x\r\nPI;3,14159\r\n";
+    const ImportResult result = importExport(bytes, {ExportFormat::SemicolonCsv, HeaderRow::Detect, false});
+    EXPECT_EQ(result.list, "Begriff,Erklärung\nEUR,Euro € – “Währung”\nPI,3,14159\n");
+    EXPECT_EQ(result.questionRows, (std::vector<std::size_t>{1, 2, 4}));
+    EXPECT_EQ(result.firstRow, (std::vector<std::string>{"Begriff", "Erklärung"}));
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_EQ(result.notes[0].rowNumber, 3u);
+    EXPECT_EQ(formatImportSummary(result, ExportFormat::SemicolonCsv),
+              "3 questions from 4 rows read as semicolon-separated, 1 row left out");
+
+    const ImportResult withHeader =
+        importExport(bytes, {ExportFormat::SemicolonCsv, HeaderRow::Always, false});
+    EXPECT_EQ(withHeader.list, "EUR,Euro € – “Währung”\nPI,3,14159\n");
+    EXPECT_EQ(withHeader.firstRow, result.firstRow);
+    EXPECT_EQ(formatImportSummary(withHeader, ExportFormat::SemicolonCsv),
+              "2 questions from 4 rows read as semicolon-separated, the header row skipped, 1 row left out");
 }
 
 TEST(ListImport, WritesOnlyLinesTheGameReadsAsQuestionsWhateverTheBytes)
@@ -206,11 +256,12 @@ TEST(ListImport, WritesOnlyLinesTheGameReadsAsQuestionsWhateverTheBytes)
             const char special[] = {',', '\t', '"', '\n', '\r', ' '};
             bytes += draw < 60 ? special[draw % 6] : static_cast<char>(draw);
         }
-        for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Tsv}) {
+        for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Tsv, ExportFormat::SemicolonCsv}) {
             const ImportResult result = importExport(bytes, {format, HeaderRow::Detect, false});
             const ListReport report = checkAcronymList(result.list);
             EXPECT_EQ(report.questions, result.questions);
             EXPECT_EQ(report.passedOver, 0u);
+            EXPECT_EQ(result.questionRows.size(), result.questions);
         }
     }
 }

@@ -123,6 +123,8 @@ struct Importer {
             return;
 
         const bool first = std::exchange(firstRow, false);
+        if (first)
+            result.firstRow = row;
         if (first && options.header != HeaderRow::Never) {
             const bool namesColumns = row.size() >= 2 && isColumnName(row[0]) && isColumnName(row[1]);
             if (options.header == HeaderRow::Always || namesColumns) {
@@ -187,6 +189,7 @@ struct Importer {
         result.list += ',';
         result.list += fullName;
         result.list += '\n';
+        result.questionRows.push_back(result.rows);
         ++result.questions;
     }
 };
@@ -206,14 +209,98 @@ void onRowEnd(int terminator, void* importer)
 
 } // namespace
 
+namespace {
+
+// What the first line of an export that holds more than spaces holds outside double-quoted
+// fields. A quote opens a field only at its start, as libcsv reads one, so that a stray quote in
+// the middle of a field (3.5" disk) hides no separator.
+struct FirstLine {
+    bool tab = false;
+    char firstCommaOrSemicolon = 0; // 0 when it holds neither
+};
+
+FirstLine readFirstLine(std::string_view bytes)
+{
+    skipByteOrderMark(bytes);
+    FirstLine line;
+    bool hasText = false;
+    bool fieldStart = true;
+    bool quoted = false;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const char byte = bytes[at];
+        if (quoted) {
+            if (byte == '"' && at + 1 < bytes.size() && bytes[at + 1] == '"')
+                ++at;
+            else if (byte == '"')
+                quoted = false;
+            continue;
+        }
+        if (isLineBreak(byte)) {
+            if (hasText)
+                break;
+            fieldStart = true;
+            continue;
+        }
+        if (byte == ' ')
+            continue;
+        hasText = true;
+        if (byte == '\t' || byte == ',' || byte == ';') {
+            line.tab = line.tab || byte == '\t';
+            if (byte != '\t' && line.firstCommaOrSemicolon == 0)
+                line.firstCommaOrSemicolon = byte;
+            fieldStart = true;
+            continue;
+        }
+        quoted = byte == '"' && fieldStart;
+        fieldStart = false;
+    }
+    return line;
+}
+
+bool hasTabSeparatedName(std::string_view fileName)
+{
+    return endsWith(fileName, ".tsv") || endsWith(fileName, ".tab");
+}
+
+} // namespace
+
+const char* separatorName(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Csv: return "comma";
+    case ExportFormat::Tsv: return "tab";
+    case ExportFormat::SemicolonCsv: return "semicolon";
+    }
+    return "comma";
+}
+
 ExportFormat guessExportFormat(std::string_view fileName, std::string_view bytes)
 {
-    if (endsWith(fileName, ".tsv") || endsWith(fileName, ".tab"))
+    if (hasTabSeparatedName(fileName))
         return ExportFormat::Tsv;
-    if (endsWith(fileName, ".csv"))
-        return ExportFormat::Csv;
-    const std::string_view firstLine = bytes.substr(0, bytes.find('\n'));
-    return firstLine.find('\t') != std::string_view::npos ? ExportFormat::Tsv : ExportFormat::Csv;
+    const FirstLine line = readFirstLine(bytes);
+    if (line.tab && !endsWith(fileName, ".csv"))
+        return ExportFormat::Tsv;
+    return line.firstCommaOrSemicolon == ';' ? ExportFormat::SemicolonCsv : ExportFormat::Csv;
+}
+
+bool isExportFile(std::string_view fileName, std::string_view bytes)
+{
+    if (hasTabSeparatedName(fileName) || endsWith(fileName, ".csv"))
+        return true;
+    const FirstLine line = readFirstLine(bytes);
+    return line.tab || line.firstCommaOrSemicolon == ';';
+}
+
+std::string formatImportSummary(const ImportResult& result, ExportFormat format)
+{
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return count(result.questions, "question", "questions") + " from " + count(result.rows, "row", "rows") +
+        " read as " + separatorName(format) + "-separated" +
+        (result.headerSkipped ? ", the header row skipped" : "") + ", " +
+        count(result.leftOut, "row", "rows") + " left out";
 }
 
 bool isColumnName(std::string_view field)
@@ -240,6 +327,8 @@ ImportResult importExport(std::string_view bytes, const ImportOptions& options)
     csv_set_blk_size(&parser, std::max<std::size_t>(bytes.size() / 16, 4096));
     if (options.format == ExportFormat::Tsv)
         csv_set_delim(&parser, CSV_TAB);
+    else if (options.format == ExportFormat::SemicolonCsv)
+        csv_set_delim(&parser, ';');
 
     Importer importer{options, {}, {}, true, -1, false, false, {}, {}};
     // Without the strict option libcsv takes any bytes; it stops early only when a field needs

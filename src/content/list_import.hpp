@@ -7,10 +7,14 @@
 
 // Turns the export of a flash-card app or a spreadsheet into a question list the game reads.
 
-// Tab-separated exports (of flash-card apps) and comma-separated ones (of spreadsheets). Both are
+// Tab-separated exports (of flash-card apps), comma-separated ones (of spreadsheets) and the
+// semicolon-separated "CSV" that spreadsheets write wherever the decimal mark is a comma. All are
 // read with RFC 4180's quoting: a field in double quotes may hold the delimiter, line breaks and
 // doubled quotes.
-enum class ExportFormat { Csv, Tsv };
+enum class ExportFormat { Csv, Tsv, SemicolonCsv };
+
+// "tab", "comma" or "semicolon", as in "read as tab-separated".
+const char* separatorName(ExportFormat format);
 
 // Whether the first row names the columns instead of holding a question.
 enum class HeaderRow {
@@ -39,13 +43,28 @@ struct ImportResult {
     std::size_t rows = 0;      // rows of the export, counted as rowNumber is
     std::size_t leftOut = 0;   // rows that did not become a question
     bool headerSkipped = false;
-    std::vector<RowNote> notes; // in the order of the rows
+    std::vector<RowNote> notes;            // in the order of the rows
+    std::vector<std::size_t> questionRows; // the row of each line of `list`
+    std::vector<std::string> firstRow;     // the fields of the first row with text, header or not
 };
 
-// The format a file's name and its first line suggest: ".tsv" and ".tab" are tab-separated and
-// ".csv" comma-separated, whatever they hold; any other file is tab-separated when its first line
-// holds a tab, and comma-separated otherwise.
+// The separator a file's name and its first line with text suggest. Only what stands outside
+// double-quoted fields counts, and a byte-order mark at the start is skipped:
+// - ".tsv" and ".tab" are tab-separated, whatever they hold;
+// - any other name but ".csv" is tab-separated when that line holds a tab;
+// - otherwise the first comma or semicolon on that line is the separator (so a ".csv" with
+//   semicolons and no comma is semicolon-separated, and "PI;3,14" is too);
+// - a line with none of them is comma-separated.
 ExportFormat guessExportFormat(std::string_view fileName, std::string_view bytes);
+
+// Whether a file is an export rather than a question list, by the same first line: a name that ends
+// in ".csv", ".tsv" or ".tab" is an export; any other file is one when that line holds a tab, or a
+// semicolon before any comma (a list's line is an acronym, a comma and its full name).
+bool isExportFile(std::string_view fileName, std::string_view bytes);
+
+// The import's last line: "4 questions from 6 rows read as tab-separated, the header row skipped,
+// 1 row left out".
+std::string formatImportSummary(const ImportResult& result, ExportFormat format);
 
 // True for the names flash-card apps and spreadsheets give their two columns, in any letter case
 // and with spaces around them: "term", "acronym", "abbreviation", "front", "question", "word",

@@ -155,11 +155,7 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
     for (const RowNote& note : result.notes)
         err << request.file << ": row " << note.rowNumber << ": " << (note.leftOut ? "" : "note: ")
             << note.message << '\n';
-    err << result.questions << (result.questions == 1 ? " question" : " questions") << " from " << result.rows
-        << (result.rows == 1 ? " row" : " rows") << " read as "
-        << (options.format == ExportFormat::Tsv ? "tab" : "comma") << "-separated"
-        << (result.headerSkipped ? ", the header row skipped" : "") << ", " << result.leftOut
-        << (result.leftOut == 1 ? " row" : " rows") << " left out\n";
+    err << formatImportSummary(result, options.format) << '\n';
     if (result.questions == 0) {
         withProgramName(err) << request.file
                              << " holds no row that makes a question, so nothing is written\n";

@@ -31,7 +31,7 @@ struct ImportRequest {
     bool force = false; // replace an existing `output`
 };
 
-// Imports an export (tab- or comma-separated, as guessExportFormat tells) into a list. The rows it
+// Imports an export (tab-, comma- or semicolon-separated, as guessExportFormat tells) into a list. The rows it
 // leaves out, its notes and a summary go to `err`, so that the list itself can go to `out`. An
 // existing output is kept unless `force` is set; the list is written beside it first and then
 // renamed into place, so that no half-written list is ever left. Exit status 1 when rows were left
