@@ -183,6 +183,12 @@ int useList(const std::string& file, const fs::path& decksFolder, const PlayerEn
     std::string bytes;
     if (!readInput(file, bytes, err))
         return 2;
+    return useListBytes(bytes, file, decksFolder, environment, out, err);
+}
+
+int useListBytes(const std::string& bytes, const std::string& file, const fs::path& decksFolder,
+                 const PlayerEnvironment& environment, std::ostream& out, std::ostream& err)
+{
     if (checkAndReport(file, bytes, out).questions == 0) {
         withProgramName(err) << file << " holds no question, so the game's list stays as it is\n";
         return 1;

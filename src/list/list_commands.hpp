@@ -31,11 +31,11 @@ struct ImportRequest {
     bool force = false; // replace an existing `output`
 };
 
-// Imports an export (tab-, comma- or semicolon-separated, as guessExportFormat tells) into a list. The rows it
-// leaves out, its notes and a summary go to `err`, so that the list itself can go to `out`. An
-// existing output is kept unless `force` is set; the list is written beside it first and then
-// renamed into place, so that no half-written list is ever left. Exit status 1 when rows were left
-// out (the list of the others is written all the same) or no row made a question (nothing written).
+// Imports an export (tab-, comma- or semicolon-separated, as guessExportFormat tells) into a list. The rows
+// it leaves out, its notes and a summary go to `err`, so that the list itself can go to `out`. An existing
+// output is kept unless `force` is set; the list is written beside it first and then renamed into place, so
+// that no half-written list is ever left. Exit status 1 when rows were left out (the list of the others is
+// written all the same) or no row made a question (nothing written).
 int importList(const ImportRequest& request, std::ostream& out, std::ostream& err);
 
 // Makes the list in `file` the installed game's list, after printing the check's findings: the
@@ -49,6 +49,11 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
 // which may be the player's.
 int useList(const std::string& file, const std::filesystem::path& decksFolder,
             const PlayerEnvironment& environment, std::ostream& out, std::ostream& err);
+
+// useList with the list's bytes, read already and named `file` in the messages: what is put in
+// place is those bytes, whatever the file holds by now.
+int useListBytes(const std::string& bytes, const std::string& file, const std::filesystem::path& decksFolder,
+                 const PlayerEnvironment& environment, std::ostream& out, std::ostream& err);
 
 // The decks installed with the game: lists of codes and names, one `NAME.txt` a deck in one
 // folder, with SOURCES beside them, whose "Deck:" and "Asks:" lines say what each asks.

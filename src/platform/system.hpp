@@ -120,3 +120,7 @@ std::optional<int> runProgramIn(const std::filesystem::path& program,
 // from the Start menu has nowhere else to say it. `reported`, when given, is what a command run for
 // the player said before, in lines of its own, shown first.
 void tellPlayer(const std::string& title, const std::string& message, const std::string& reported = {});
+
+// `text` as one argument on this system's command line, for a command the player is shown to type:
+// in single quotes for a POSIX shell, in double quotes for Windows' command prompt.
+std::string quotedForShell(const std::string& text);

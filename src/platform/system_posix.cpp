@@ -229,3 +229,11 @@ void tellPlayer(const std::string& title, const std::string& message, const std:
 {
     std::fprintf(stderr, "%s%s: %s\n", reported.c_str(), title.c_str(), message.c_str());
 }
+
+std::string quotedForShell(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char byte : text)
+        quoted += byte == '\'' ? std::string("'\\''") : std::string(1, byte);
+    return quoted + "'";
+}

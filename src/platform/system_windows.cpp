@@ -286,3 +286,9 @@ void tellPlayer(const std::string& title, const std::string& message, const std:
     ::MessageBoxW(nullptr, wideFromUtf8(reported + message).c_str(), wideFromUtf8(title).c_str(),
                   MB_OK | MB_ICONERROR);
 }
+
+std::string quotedForShell(const std::string& text)
+{
+    // Windows' names cannot hold a double quote, so nothing inside needs escaping.
+    return "\"" + text + "\"";
+}
