@@ -36,3 +36,13 @@ std::u32string decodeForDisplay(std::string_view bytes)
         characters.push_back(windows1252Character(static_cast<unsigned char>(byte)));
     return characters;
 }
+
+std::string displayedAsUtf8(std::string_view bytes)
+{
+    if (isValidUtf8(bytes))
+        return std::string(bytes);
+    const std::u32string characters = decodeForDisplay(bytes);
+    std::string text;
+    utf8::unchecked::utf32to8(characters.begin(), characters.end(), std::back_inserter(text));
+    return text;
+}

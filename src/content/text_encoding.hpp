@@ -18,3 +18,7 @@ char32_t windows1252Character(unsigned char byte);
 // saves as "ANSI", so that a list saved in another encoding still shows every letter and never a
 // code point beyond Unicode.
 std::u32string decodeForDisplay(std::string_view bytes);
+
+// The same characters as UTF-8: `bytes` as they are when they are valid UTF-8, else each byte's
+// Windows-1252 character, so that a text joined from pieces of several encodings shows each right.
+std::string displayedAsUtf8(std::string_view bytes);

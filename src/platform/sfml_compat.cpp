@@ -88,6 +88,15 @@ bool openFont(sf::Font& font, const std::string& path)
 #endif
 }
 
+bool openFontFromMemory(sf::Font& font, const std::string& bytes)
+{
+#if SFML_VERSION_MAJOR >= 3
+    return font.openFromMemory(bytes.data(), bytes.size());
+#else
+    return font.loadFromMemory(bytes.data(), bytes.size());
+#endif
+}
+
 bool resizeTexture(sf::Texture& texture, sf::Vector2u size)
 {
 #if SFML_VERSION_MAJOR >= 3

@@ -53,6 +53,10 @@ const sf::Texture* spriteTexture(const sf::Sprite& sprite);
 // Reads a font file. SFML 3 renamed loadFromFile to openFromFile.
 bool openFont(sf::Font& font, const std::string& path);
 
+// Reads a font from `bytes`, which must outlive the font: a file read through the system module,
+// whose names keep every letter on every system. SFML 3 renamed loadFromMemory to openFromMemory.
+bool openFontFromMemory(sf::Font& font, const std::string& bytes);
+
 // Gives `texture` fresh, undefined pixels of `size`. SFML 3 renamed create to resize.
 bool resizeTexture(sf::Texture& texture, sf::Vector2u size);
 

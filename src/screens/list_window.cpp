@@ -1,0 +1,189 @@
+#include "screens/list_window.hpp"
+
+#include "content/acronyms.hpp"
+#include "content/text_encoding.hpp"
+#include "screens/drawing.hpp"
+
+#include "platform/system.hpp"
+
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+std::string count(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// An export's first row as the player sees it: its first two fields, in curly quotes.
+std::string firstRowText(const std::vector<std::string>& fields)
+{
+    std::string text;
+    for (std::size_t i = 0; i < fields.size() && i < 2; ++i)
+        text += std::string(i == 0 ? "" : " and ") + "\u201C" + displayedAsUtf8(trim(fields[i])) + "\u201D";
+    return text;
+}
+
+} // namespace
+
+void applyListWindowEvent(ListWindow& window, const sf::Event& event)
+{
+    if (window.outcome != ListWindowOutcome::Showing)
+        return;
+    if (isCloseRequest(event)) {
+        window.outcome = ListWindowOutcome::Leave;
+        return;
+    }
+    const std::optional<std::uint32_t> code = typedCharacter(event);
+    if (!code)
+        return;
+    if (*code == 13 && window.file.questionCount > 0)
+        window.outcome = ListWindowOutcome::Play;
+    else if (*code == 27)
+        window.outcome = ListWindowOutcome::Leave;
+    else if ((*code == 'H' || *code == 'h') && hasFirstRowChoice(window.file))
+        readExportWithHeader(window.file, window.file.headerSkipped ? HeaderRow::Never : HeaderRow::Always);
+}
+
+ListWindowView viewOfListWindow(const ListWindow& window)
+{
+    const OpenedFile& file = window.file;
+    ListWindowView view;
+    view.fileName = file.name;
+    view.folder = "in " + file.folder;
+    if (!file.refusal.empty()) {
+        view.readAs = "Starquill cannot play it: " + file.refusal + ".";
+        view.keys = "Escape: close; your list stays as it is";
+        return view;
+    }
+
+    const std::string encoding = file.utf8 ? "" : ", its text in Windows-1252 (it is not UTF-8)";
+    if (file.readAs == ReadAs::List)
+        view.readAs = "Read as a question list: an acronym, a comma and its full name a line" + encoding;
+    else
+        view.readAs = std::string("Read as a ") + separatorName(file.format) +
+            "-separated export: the acronym first, then its full name" + encoding;
+    if (hasFirstRowChoice(file)) {
+        view.firstRow = "Its first row, " + firstRowText(file.firstRow) +
+            (file.headerSkipped ? ", is the header, left out: H makes it a question"
+                                : ", is asked as a question: H makes it the header");
+    }
+    view.count = file.questionCount == 0 ? "No question in it: there is nothing to play"
+                                         : count(file.questionCount, "question", "questions");
+    view.summary = file.summary;
+
+    if (!file.findings.empty())
+        view.findingsHeading = "Left out or cannot be answered:";
+    for (std::size_t i = 0; i < file.findings.size() && i < findingsShown; ++i)
+        view.findings.push_back(displayedAsUtf8(file.findings[i].where) +
+                                displayedAsUtf8(file.findings[i].what));
+    if (file.findings.size() > findingsShown)
+        view.more = "and " + std::to_string(file.findings.size() - findingsShown) +
+            " more: " + displayedAsUtf8(file.command) + " lists them all";
+
+    view.keys = file.questionCount == 0
+        ? "Escape: close; your list stays as it is"
+        : "Enter: play with these questions      Escape: keep your list as it is";
+    return view;
+}
+
+bool loadListWindowScreen(ListWindowScreen& screen, const std::filesystem::path& dataFolder,
+                          sf::Vector2u windowSize, std::string& failure)
+{
+    const std::filesystem::path font = dataFolder / "Fonts" / "arial.ttf";
+    const std::filesystem::path background = dataFolder / "Textures" / "background.jpg";
+    if (!readWholeFile(font, screen.fontBytes).empty() ||
+        !openFontFromMemory(screen.font, screen.fontBytes)) {
+        failure = "cannot load the font " + font.u8string();
+        return false;
+    }
+    if (!readWholeFile(background, screen.backgroundBytes).empty() ||
+        !screen.backgroundTexture.loadFromMemory(screen.backgroundBytes.data(),
+                                                 screen.backgroundBytes.size())) {
+        failure = "cannot load the picture " + background.u8string();
+        return false;
+    }
+    setSpriteTexture(screen.backgroundSprite, screen.backgroundTexture);
+    stretchToWindow(screen.backgroundSprite, windowSize);
+    return true;
+}
+
+namespace {
+
+constexpr float leftEdge = 30;
+constexpr float rightEdge = 770;
+
+// A text of one line, cut with "…" where it would reach past the right edge.
+sf::Text lineText(const std::string& utf8, const sf::Font& font, unsigned size, sf::Color colour, float y)
+{
+    const sf::String string = sf::String::fromUtf8(utf8.begin(), utf8.end());
+    sf::Text text = makeText(string, font, size, colour, {leftEdge, y});
+    if (rectWidth(text.getLocalBounds()) <= rightEdge - leftEdge)
+        return text;
+    const float ellipsis = rectWidth(makeText(L"\u2026", font, size, colour, {0, 0}).getLocalBounds());
+    std::size_t fits = string.getSize();
+    while (fits > 0 && text.findCharacterPos(fits).x - leftEdge > rightEdge - leftEdge - ellipsis)
+        --fits;
+    text.setString(string.substring(0, fits) + sf::String(L"\u2026"));
+    return text;
+}
+
+} // namespace
+
+void drawListWindow(sf::RenderTarget& target, const ListWindowScreen& screen, const ListWindowView& view)
+{
+    const sf::Font& font = screen.font;
+    target.clear(sf::Color::Black);
+    target.draw(screen.backgroundSprite);
+
+    target.draw(lineText(listWindowTitle, font, 32, sf::Color::Yellow, 20));
+    target.draw(lineText(view.fileName, font, 24, sf::Color::White, 70));
+    target.draw(lineText(view.folder, font, 14, sf::Color::White, 100));
+    target.draw(
+        lineText(view.readAs, font, 16, view.count.empty() ? sf::Color::Yellow : sf::Color::White, 130));
+    if (!view.firstRow.empty())
+        target.draw(lineText(view.firstRow, font, 16, sf::Color::Yellow, 155));
+    if (!view.count.empty())
+        target.draw(lineText(view.count, font, 28, sf::Color::Green, 185));
+    if (!view.summary.empty())
+        target.draw(lineText(view.summary, font, 15, sf::Color::White, 222));
+
+    if (!view.findingsHeading.empty()) {
+        sf::RectangleShape box({rightEdge - leftEdge + 20, 270});
+        box.setPosition({leftEdge - 10, 250});
+        box.setFillColor(boxColour);
+        target.draw(box);
+        target.draw(lineText(view.findingsHeading, font, 15, sf::Color::Yellow, 255));
+        float y = 278;
+        for (const std::string& finding : view.findings) {
+            target.draw(lineText(finding, font, 14, sf::Color::White, y));
+            y += 20;
+        }
+        if (!view.more.empty())
+            target.draw(lineText(view.more, font, 14, sf::Color::Yellow, y + 5));
+    }
+    target.draw(lineText(view.keys, font, 20, sf::Color::Green, 545));
+}
+
+ListWindowOutcome runListWindow(ListWindow& window, const std::filesystem::path& dataFolder,
+                                std::string& failure)
+{
+    sf::RenderWindow renderWindow(videoMode({800, 600}, 32), listWindowTitle);
+    // Nothing moves: a few frames a second would do, but typing should be answered at once.
+    renderWindow.setFramerateLimit(60);
+    ListWindowScreen screen;
+    if (!loadListWindowScreen(screen, dataFolder, renderWindow.getSize(), failure))
+        return ListWindowOutcome::Leave;
+    while (renderWindow.isOpen() && window.outcome == ListWindowOutcome::Showing) {
+        while (const std::optional<sf::Event> event = nextEvent(renderWindow))
+            applyListWindowEvent(window, *event);
+        drawListWindow(renderWindow, screen, viewOfListWindow(window));
+        renderWindow.display();
+    }
+    renderWindow.close();
+    return window.outcome;
+}
