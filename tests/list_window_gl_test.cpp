@@ -1,0 +1,110 @@
+// The list window's frames, drawn with the game's font: they need a display. With
+// STARQUILL_SCREENSHOTS set to a folder, each frame is also saved there as a PNG file.
+
+#include "game_files.hpp"
+#include "platform/sfml_compat.hpp"
+#include "sandbox.hpp"
+#include "screens/list_window.hpp"
+
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ListWindowFrame : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(resizeRenderTexture(canvas, {800, 600})); }
+
+    sf::Image frame(const ListWindowScreen& screen, const ListWindow& window, const std::string& name)
+    {
+        canvas.clear(sf::Color::Red);
+        drawListWindow(canvas, screen, viewOfListWindow(window));
+        canvas.display();
+        sf::Image image = canvas.getTexture().copyToImage();
+        if (const char* folder = std::getenv("STARQUILL_SCREENSHOTS")) {
+            EXPECT_TRUE(image.saveToFile((fs::path(folder) / (name + ".png")).string()));
+        }
+        return image;
+    }
+
+    static ListWindow windowFor(const std::string& name, const std::string& bytes)
+    {
+        writeFile(name, bytes);
+        return {openListFile(fs::u8path(name)), ListWindowOutcome::Showing};
+    }
+
+    // The columns right of `x` where any pixel is not black.
+    static bool drawnRightOf(const sf::Image& image, unsigned x)
+    {
+        for (unsigned y = 0; y < image.getSize().y; ++y)
+            for (unsigned column = x; column < image.getSize().x; ++column)
+                if (pixelAt(image, column, y) != sf::Color::Black)
+                    return true;
+        return false;
+    }
+
+    static int pixelsOf(const sf::Image& image, sf::Color colour, unsigned top, unsigned bottom)
+    {
+        int count = 0;
+        for (unsigned y = top; y < bottom; ++y)
+            for (unsigned x = 0; x < image.getSize().x; ++x)
+                count += pixelAt(image, x, y) == colour ? 1 : 0;
+        return count;
+    }
+
+    TempWorkingDirectory directory;
+    sf::RenderTexture canvas;
+};
+
+} // namespace
+
+TEST_F(ListWindowFrame, EveryLineStaysInsideTheWindowOverABlackPicture)
+{
+    copyAsset("Fonts/arial.ttf");
+    fs::create_directories("Textures");
+    writePicture("Textures/background.jpg", 80, 60, sf::Color::Black);
+    ListWindowScreen screen;
+    std::string failure;
+    ASSERT_TRUE(loadListWindowScreen(screen, directory.path(), {800, 600}, failure)) << failure;
+
+    std::string bytes;
+    for (int line = 1; line <= 14; ++line)
+        bytes += "A" + std::to_string(line) + std::string(200, 'x') + "\n";
+    const sf::Image image = frame(screen, windowFor("long-lines.txt", bytes), "long-lines");
+    // Cut with "…" before the right edge, and nothing red left of the clear.
+    EXPECT_FALSE(drawnRightOf(image, 785));
+    EXPECT_EQ(pixelsOf(image, sf::Color::Red, 0, 600), 0);
+    EXPECT_GT(pixelsOf(image, sf::Color::Yellow, 15, 60), 100);  // the title
+    EXPECT_GT(pixelsOf(image, sf::Color::Green, 180, 220), 100); // the count
+    EXPECT_GT(pixelsOf(image, sf::Color::Green, 540, 575), 100); // the keys
+}
+
+TEST_F(ListWindowFrame, TheGamesPictureAndFontFromTheInstalledFolder)
+{
+    ListWindowScreen screen;
+    std::string failure;
+    ASSERT_TRUE(loadListWindowScreen(screen, STARQUILL_ASSETS_DIR, {800, 600}, failure)) << failure;
+    std::string findings = "CPU,Central Processing Unit\nRAM,Mémoire vive\ncpu,Again\n";
+    for (int line = 4; line <= 16; ++line)
+        findings += "line " + std::to_string(line) + " has no comma\n";
+    frame(screen, windowFor("unit3.txt", findings), "list-with-findings");
+
+    ListWindow semicolons = windowFor(
+        "Wörter.csv", "Begriff;Erklärung\r\nEUR;Euro € – “Waehrung”\r\nUSD;US-Dollar\r\nPI;3,14159\r\n");
+    const sf::Image kept = frame(screen, semicolons, "semicolon-export-first-row-kept");
+    semicolons.outcome = ListWindowOutcome::Showing;
+    readExportWithHeader(semicolons.file, HeaderRow::Always);
+    EXPECT_NE(frame(screen, semicolons, "semicolon-export-header").getPixelsPtr(), nullptr);
+    EXPECT_GT(pixelsOf(kept, sf::Color::Yellow, 150, 175), 50); // the first row and H
+
+    // A folder without the game's files is named in the failure.
+    ListWindowScreen missing;
+    EXPECT_FALSE(loadListWindowScreen(missing, directory.path(), {800, 600}, failure));
+    EXPECT_NE(failure.find("arial.ttf"), std::string::npos) << failure;
+}
