@@ -90,29 +90,44 @@ struct Launcher : ::testing::Test {
 
 } // namespace
 
-TEST(LaunchArguments, NoneOrOneDeck)
+TEST(LaunchArguments, NoneOneDeckOrOneFile)
 {
     using Arguments = std::vector<std::string>;
+    const std::optional<std::string> none;
+    const std::string fileAndDeck = "a file and --deck at once: the game plays one list, a deck or a file";
+    const std::string files = "more than one file at once: the game plays one list at a time";
+    // clang-format off
     const struct {
         Arguments arguments;
         std::optional<std::string> deck;
+        std::optional<std::string> file;
         std::string error;
     } cases[] = {
-        {{}, std::nullopt, ""},
-        {{"--deck", "countries"}, "countries", ""},
-        {{"--deck"}, std::nullopt, "--deck needs the name of a deck"},
-        {{"countries"}, std::nullopt, "unknown argument: countries"},
-        {{"--level", "2"}, std::nullopt, "unknown argument: --level"},
-        {{"--deck", "countries", "extra"}, std::nullopt, "too many arguments"},
+        {{},                                     none,        none,              ""},
+        {{"--deck", "countries"},                "countries", none,              ""},
+        {{"--deck"},                             none,        none,              "--deck needs the name of a deck"},
+        {{"Wörter.csv"},                         none,        "Wörter.csv",      ""},
+        {{"/home/zoë/unit3.txt"},                none,        "/home/zoë/unit3.txt", ""},
+        {{"a.csv", "b.csv"},                     none,        none,              files},
+        {{"a.csv", "b.csv", "c.tsv"},            none,        none,              files},
+        {{"a.csv", "--deck", "countries"},       none,        none,              fileAndDeck},
+        {{"--deck", "countries", "a.csv"},       none,        none,              fileAndDeck},
+        {{"a.csv", "--deck"},                    none,        none,              fileAndDeck},
+        {{"--level", "2"},                       none,        none,              "unknown argument: --level"},
+        {{"a.csv", "--level"},                   none,        none,              "unknown argument: --level"},
+        {{"--level", "2", "3"},                  none,        none,              "too many arguments"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const LaunchRequest request = readLaunchArguments(c.arguments);
         EXPECT_EQ(request.deck, c.deck);
+        EXPECT_EQ(request.file, c.file);
         EXPECT_EQ(request.error, c.error);
     }
-    EXPECT_EQ(usageMessage("too many arguments", "starquill"),
-              "too many arguments\nUsage: starquill [--deck NAME]   (starquill-list decks lists the decks)");
+    EXPECT_EQ(
+        usageMessage("too many arguments", "starquill"),
+        "too many arguments\nUsage: starquill [--deck NAME | FILE]   (starquill-list decks lists the decks)");
 }
 
 TEST_F(Launcher, FindsTheInstalledGameFromItsOwnFolder)

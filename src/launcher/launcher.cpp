@@ -68,22 +68,31 @@ Launch stop(int status, std::string message)
 LaunchRequest readLaunchArguments(const std::vector<std::string>& arguments)
 {
     LaunchRequest request;
+    const auto isFile = [](const std::string& argument) { return !argument.empty() && argument[0] != '-'; };
+    const bool deck = std::find(arguments.begin(), arguments.end(), "--deck") != arguments.end();
+    const auto files = std::count_if(arguments.begin(), arguments.end(), isFile);
     if (arguments.empty())
         return request;
     if (arguments.size() == 2 && arguments[0] == "--deck")
         request.deck = arguments[1];
     else if (arguments.size() == 1 && arguments[0] == "--deck")
         request.error = "--deck needs the name of a deck";
+    else if (arguments.size() == 1 && isFile(arguments[0]))
+        request.file = arguments[0];
+    else if (deck && files >= 1)
+        request.error = "a file and --deck at once: the game plays one list, a deck or a file";
+    else if (files == static_cast<std::ptrdiff_t>(arguments.size()))
+        request.error = "more than one file at once: the game plays one list at a time";
     else if (arguments.size() > 2)
         request.error = "too many arguments";
     else
-        request.error = "unknown argument: " + arguments[0];
+        request.error = "unknown argument: " + *std::find_if_not(arguments.begin(), arguments.end(), isFile);
     return request;
 }
 
 std::string usageMessage(const std::string& error, const std::string& program)
 {
-    return error + "\nUsage: " + program + " [--deck NAME]   (starquill-list decks lists the decks)";
+    return error + "\nUsage: " + program + " [--deck NAME | FILE]   (starquill-list decks lists the decks)";
 }
 
 std::optional<InstalledGame> findInstalledGame(const fs::path& here, const fs::path& toData,
@@ -159,6 +168,13 @@ Launch prepareLaunch(const LaunchRequest& request, const InstalledGame& game,
             status != 0)
             return stop(status,
                         "the deck " + *request.deck + " was not put in place, so the game does not start");
+    } else if (request.questions) {
+        const std::string name = fs::u8path(request.file.value_or("")).filename().u8string();
+        if (const int status =
+                useListBytes(*request.questions, name, game.data / "decks", environment, out, err);
+            status != 0)
+            return stop(status,
+                        "the questions of " + name + " were not put in place, so the game does not start");
     }
 
     const fs::path list = *player / "acronyms.txt";

@@ -14,13 +14,19 @@
 // own folder and starts the game there: the same steps in the same order on every system, with
 // what differs between systems (links or copies, how the game is started) in src/platform.
 
-// What the launcher was asked to do: play, or first make a deck the player's list.
+// What the launcher was asked to do: play, or first make a deck or a file's questions the player's
+// list.
 struct LaunchRequest {
     std::optional<std::string> deck;
+    std::optional<std::string> file; // FILE: a list or an export, shown in the list window first
+    // The questions to make the player's list, as `use` makes one: those the list window showed when
+    // Enter was pressed, read from `file` once.
+    std::optional<std::string> questions;
     std::string error; // why the arguments were refused; empty when they were not
 };
 
-// Reads the arguments after the program's name: none, or --deck NAME.
+// Reads the arguments after the program's name: none, --deck NAME, or FILE (any argument that does
+// not start with "-"). Two files, or a file and --deck, are refused: one list is played at a time.
 LaunchRequest readLaunchArguments(const std::vector<std::string>& arguments);
 
 // What the player is told of refused arguments, `program` being the launcher's own name.
@@ -60,8 +66,9 @@ struct Launch {
 //    over the list and scores kept there; but for a portable copy, whose folder is both;
 // 3. the installed Textures/ and Fonts/ shared with it (shareInstalledFolder), and decks/ removed
 //    where it is an earlier install's copy (the decks are read from the install only);
-// 4. the deck asked for made the player's list, by `use --deck`, which writes to `out` and `err`;
-//    the start stops with its status when that fails;
+// 4. the deck asked for made the player's list, by `use --deck`, or the questions of a file, by
+//    `use`'s rule (useListBytes), each writing to `out` and `err`; the start stops with its status
+//    when that fails;
 // 5. acronyms.txt copied in from the install when the player has none, never over theirs.
 // The list and scores the player has are never written over.
 Launch prepareLaunch(const LaunchRequest& request, const InstalledGame& game,

@@ -1,10 +1,14 @@
 // The launcher: the installed command (bin/starquill, /usr/games/starquill in the Debian package;
 // starquill-launcher.exe, what the Start menu starts, on Windows). It lays out the player's own
 // folder and starts the game there, after making a deck the player's list when asked to
-// (--deck NAME). The game itself takes no argument. Its exit status is the game's.
+// (--deck NAME), or, given a FILE (opened from a file manager, or dropped on the icon), the
+// questions the list window showed of it when the player pressed Enter. The game itself takes no
+// argument. Its exit status is the game's.
 
 #include "launcher/launcher.hpp"
+#include "screens/list_window.hpp"
 
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -26,7 +30,7 @@ int main(int argc, char** argv)
         arguments.empty() ? name : std::filesystem::u8path(arguments[0]).stem().u8string();
     if (!arguments.empty())
         arguments.erase(arguments.begin());
-    const LaunchRequest request = readLaunchArguments(arguments);
+    LaunchRequest request = readLaunchArguments(arguments);
     if (!request.error.empty())
         return fail(2, usageMessage(request.error, program));
 
@@ -36,6 +40,17 @@ int main(int argc, char** argv)
                                                                 STARQUILL_LAUNCHER_TO_PROGRAM, failure);
     if (!game)
         return fail(1, failure);
+
+    // The file is read once and shown before anything changes; Escape or closing ends here.
+    if (request.file) {
+        ListWindow window{openListFile(std::filesystem::u8path(*request.file)), ListWindowOutcome::Showing};
+        if (!window.file.refusal.empty())
+            std::cerr << name << ": cannot play " << *request.file << ": " << window.file.refusal
+                      << std::endl;
+        if (runListWindow(window, game->data, failure) != ListWindowOutcome::Play)
+            return !failure.empty() ? fail(1, failure) : window.file.questionCount > 0 ? 0 : 1;
+        request.questions = window.file.questions;
+    }
 
     std::ostringstream out;
     std::ostringstream err;

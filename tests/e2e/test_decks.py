@@ -58,7 +58,7 @@ class DecksTest(test_install.InstalledGameTest):
                             "computing, countries, countries3, currencies, elements, languages, us-states"),
                            (["--deck"], "--deck needs the name of a deck"),
                            (["--fullscreen"], "unknown argument: --fullscreen"),
-                           (["--deck", "countries", "extra"], "too many arguments")]:
+                           (["--deck", "countries", "extra"], "a file and --deck at once")]:
             with self.subTest(args=args):
                 run = subprocess.run([self.launcher, *args], env={**os.environ, "HOME": self.home},
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=LIMIT)
