@@ -1,0 +1,115 @@
+"""`starquill FILE` as a player meets it in an install, as a file manager starts it: the list window
+shows the export, Enter makes its questions the player's list by use's rule and starts the game
+asking from them, and Escape leaves everything as it was.
+
+The CTest registration passes what test_install takes (STARQUILL_INSTALL_PREFIX).
+"""
+
+import os
+import time
+import unittest
+
+import test_install
+from harness import LIMIT, count_pixels, is_yellow, score_rows, wait_for
+from screens import answer, choose_mode, enter_name, miss_until_game_over
+
+TITLE = "Starquill: your own questions"
+# The player's own list before the file is opened.
+OWN_LIST = b"MTU,Maximum Transmission Unit\nDNS,Domain Name System\n"
+
+
+def list_window_shown(picture):
+    """The window's yellow title at its top left."""
+    return count_pixels(picture, (30, 20, 430, 60), is_yellow) > 200
+
+
+class ListWindowTest(test_install.InstalledGameTest):
+    def open_with(self, path):
+        """Starts the launcher with `path`, as a desktop does for "Open with", and waits for the
+        list window; the game's own window, with its own title, comes only after Enter."""
+        game = self.start_game(self.elsewhere, wait_window=False, command=[self.launcher, path],
+                               env={"HOME": self.home})
+
+        def find():
+            if not game.running():
+                raise AssertionError(f"the launcher ended (status {game.process.returncode}); "
+                                     f"stderr: {game.stderr()!r}")
+            found = self.display.run("xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$", check=False)
+            return found.stdout.split()[0] if found.stdout.split() else None
+        game.window = wait_for(find, LIMIT, "the list window")
+        game.focus()
+        game.wait_picture("list-window", list_window_shown)
+        return game
+
+    def write_player_list(self):
+        folder = self.player_folder()
+        os.makedirs(folder)
+        with open(os.path.join(folder, "acronyms.txt"), "wb") as f:
+            f.write(OWN_LIST)
+
+    def write_export(self):
+        # A flash-card app's export in a folder named in another language, with a row left out.
+        folder = os.path.join(self.tmp, "Zoë")
+        os.makedirs(folder)
+        path = os.path.join(folder, "Netzwerk.tsv")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("Term\tDefinition\tTags\r\nNTP\tNetwork Time Protocol\tnet\r\nMTU\t\tnet\r\n")
+        return path
+
+    def test_enter_plays_the_exports_questions_and_keeps_the_list_before_as_use_does(self):
+        self.write_player_list()
+        game = self.open_with(self.write_export())
+        game.key("Return")
+
+        # The game's own window: Term Mode shows the acronym of the only question; its full name
+        # scores the one hit, and twelve misses then bring the new ship down: 100 - 1200.
+        game.wait_window()
+        player_list = os.path.join(self.player_folder(), "acronyms.txt")
+        self.assertEqual(self.read(player_list), b"NTP,Network Time Protocol\n")
+        self.assertEqual(self.read(player_list + ".bak"), OWN_LIST)
+        choose_mode(game, 2)
+        answer(game, "Network Time Protocol")
+        miss_until_game_over(game)
+        enter_name(game, "Ada")
+        game.type("n")
+        self.assertEnds(game, 0)
+        self.assertEqual(score_rows(self.player_folder()), [("Ada", -1100)])
+        self.assertIn("The installed game now asks from Netzwerk.tsv: copied to ", game.stdout())
+
+    def test_escape_or_closing_leaves_the_players_list_byte_for_byte(self):
+        self.write_player_list()
+        before = sorted(os.listdir(self.player_folder()))
+        export = self.write_export()
+        for leave in ("escape", "close"):
+            with self.subTest(leave=leave):
+                game = self.open_with(export)
+                if leave == "escape":
+                    game.key("Escape")
+                else:
+                    game.request_close()
+                self.assertEnds(game, 0)
+                self.assertEqual(self.read(os.path.join(self.player_folder(), "acronyms.txt")), OWN_LIST)
+                self.assertEqual(sorted(os.listdir(self.player_folder())), before)
+
+    def test_a_file_that_cannot_be_played_says_why_and_changes_nothing(self):
+        empty = os.path.join(self.tmp, "empty.txt")
+        open(empty, "wb").close()
+        game = self.open_with(empty)
+        game.key("Return")
+        time.sleep(0.5)
+        self.assertTrue(game.running(), "Enter on a file with no question ended the window")
+        game.key("Escape")
+        self.assertEnds(game, 1)
+        self.assertIn("cannot play " + empty + ": it is empty", game.stderr())
+        self.assertFalse(os.path.exists(self.player_folder()))
+
+
+def load_tests(loader, tests, pattern):
+    """Only this suite's own tests: those it inherits with the installed game's set-up run in
+    test_install."""
+    names = sorted(name for name in vars(ListWindowTest) if name.startswith("test_"))
+    return unittest.TestSuite(ListWindowTest(name) for name in names)
+
+
+if __name__ == "__main__":
+    unittest.main()
