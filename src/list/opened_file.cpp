@@ -73,11 +73,16 @@ bool isLeftOutOrUnanswerable(const Finding& finding)
         finding.kind != FindingKind::InvalidUtf8;
 }
 
-std::string absoluteText(const fs::path& path)
+fs::path absolutePath(const fs::path& path)
 {
     std::error_code error;
     const fs::path absolute = fs::absolute(path, error);
-    return (error ? path : absolute).u8string();
+    return error ? path : absolute;
+}
+
+std::string absoluteText(const fs::path& path)
+{
+    return absolutePath(path).u8string();
 }
 
 void readList(OpenedFile& file)
@@ -142,7 +147,8 @@ OpenedFile openListFile(const fs::path& path)
     OpenedFile file;
     file.path = path;
     file.name = path.filename().u8string();
-    file.folder = fs::path(absoluteText(path)).parent_path().u8string();
+    // As a path, never through text: Windows would read the text in its ANSI code page.
+    file.folder = absolutePath(path).parent_path().u8string();
 
     file.refusal = refusalBeforeReading(path);
     if (file.refusal.empty()) {
