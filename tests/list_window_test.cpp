@@ -95,6 +95,15 @@ TEST(ListWindow, HMakesAKeptFirstRowTheHeaderAndEnterPlaysWhatIsShown)
     EXPECT_EQ(named.file.questions, "Term,Definition\nNTP,Network Time Protocol\n");
     applyListWindowEvent(named, typed('h'));
     EXPECT_EQ(named.file.questions, "NTP,Network Time Protocol\n");
+    // Notepad's "ANSI": its text shown as Windows-1252, and said to be.
+    const ListWindowView latin = viewOfListWindow(windowFor("Währung.csv", "EUR;Euro \x80\nUSD;US-Dollar\n"));
+    EXPECT_EQ(latin.fileName, "Währung.csv");
+    EXPECT_EQ(latin.readAs.rfind("Read as a semicolon-separated export in Windows-1252: ", 0), 0u)
+        << latin.readAs;
+    ASSERT_EQ(latin.findings.size(), 1u);
+    EXPECT_EQ(latin.findings[0],
+              "Währung.csv: row 1: \"Euro €\" cannot be answered in Term Mode: the byte 0x80 (not "
+              "UTF-8, shown as U+20AC) cannot be typed");
 }
 
 TEST(ListWindow, AFileWithNoQuestionSaysSoAndOnlyEscapeOrClosingEndsIt)

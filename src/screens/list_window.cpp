@@ -61,12 +61,12 @@ ListWindowView viewOfListWindow(const ListWindow& window)
         return view;
     }
 
-    const std::string encoding = file.utf8 ? "" : ", its text in Windows-1252 (it is not UTF-8)";
+    const std::string encoding = file.utf8 ? "" : " in Windows-1252";
     if (file.readAs == ReadAs::List)
-        view.readAs = "Read as a question list: an acronym, a comma and its full name a line" + encoding;
+        view.readAs = "Read as a question list" + encoding + ": an acronym, a comma and its full name a line";
     else
-        view.readAs = std::string("Read as a ") + separatorName(file.format) +
-            "-separated export: the acronym first, then its full name" + encoding;
+        view.readAs = std::string("Read as a ") + separatorName(file.format) + "-separated export" +
+            encoding + ": the acronym first, then its full name";
     if (hasFirstRowChoice(file)) {
         view.firstRow = "Its first row, " + firstRowText(file.firstRow) +
             (file.headerSkipped ? ", is the header, left out: H makes it a question"
