@@ -78,3 +78,9 @@ TEST(SharedInstalledFolder, IsALinkInPlaceOfAnythingButThePlayersOwn)
             EXPECT_TRUE(fs::exists(place / "mine.png"));
     }
 }
+
+TEST(ShellQuoting, KeepsEveryNameOneArgumentForAPosixShell)
+{
+    EXPECT_EQ(quotedForShell("/home/zoë/Wörter.csv"), "'/home/zoë/Wörter.csv'");
+    EXPECT_EQ(quotedForShell("it's $HOME `x` \"y\""), "'it'\\''s $HOME `x` \"y\"'");
+}

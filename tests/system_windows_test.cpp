@@ -72,3 +72,9 @@ TEST(SharedInstalledFolder, IsACopyRefreshedAtEachStart)
     EXPECT_NE(shareInstalledFolder(installed, place, InPlayerFolder::InstallsCopy), "");
     EXPECT_EQ(read(place / "mine.png"), "the player's own picture");
 }
+
+TEST(ShellQuoting, KeepsEveryNameOneArgumentForTheCommandPrompt)
+{
+    EXPECT_EQ(quotedForShell("C:\\Users\\Zoë\\My Cards\\Wörter.csv"),
+              "\"C:\\Users\\Zoë\\My Cards\\Wörter.csv\"");
+}
