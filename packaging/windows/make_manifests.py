@@ -58,8 +58,10 @@ def read_nsis(path):
         if match:
             defines[match[1]] = match[2]
 
+    # A name that no plain !define gives (a macro's parameter, a define of a command line) stays
+    # as it is written.
     def resolve(text):
-        return re.sub(r"\$\{(\w+)\}", lambda m: defines[m[1]], text)
+        return re.sub(r"\$\{(\w+)\}", lambda m: defines.get(m[1], m[0]), text)
 
     script = {"defines": defines, "registry": {}, "shortcuts": [], "key": None}
     for line in lines:
@@ -73,6 +75,10 @@ def read_nsis(path):
             script["execution_level"] = rest
         elif command == "WriteRegStr" and rest.startswith("HKCU "):
             key, name, value = nsis_strings(rest)
+            # The uninstall entry is what the manifests name; the player's classes ("Open with")
+            # are none of theirs.
+            if not key.startswith(UNINSTALL_KEY):
+                continue
             if script["key"] not in (None, key):
                 raise Refused(f"{path}: the installer writes to two keys, {script['key']} and {key}")
             script["key"] = key
