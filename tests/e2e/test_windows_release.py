@@ -6,16 +6,31 @@ The environment is windows.py's.
 
 import filecmp
 import os
+import re
 import shutil
 import subprocess
 import unittest
 
 import windows
-from harness import LIMIT, deck_menu_entries, score_rows, wait_for
+from harness import LIMIT, count_pixels, deck_menu_entries, is_yellow, score_rows, wait_for
 from screens import ONE_QUESTION, answer, choose_mode, enter_name, miss_until_game_over
 from windows import WindowsGameTest, shortcut
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Starquill"
+# "Open with": Starquill's own kind of file, and the launcher as an application.
+PROGID = "Starquill.QuestionList"
+PLAYER_CLASSES = r"HKCU\Software\Classes"
+APPLICATION_KEY = PLAYER_CLASSES + r"\Applications\starquill-launcher.exe"
+OPENED_TYPES = (".txt", ".csv", ".tsv")
+LIST_WINDOW_TITLE = "Starquill: your own questions"
+
+
+def type_default_keys(extension):
+    """The keys that make a program the default for files of `extension`: the default values of the
+    player's classes, the machine's and the two merged (HKCR), and Explorer's record of the player's
+    own choice."""
+    return [rf"{PLAYER_CLASSES}\{extension}", rf"HKLM\Software\Classes\{extension}", rf"HKCR\{extension}",
+            rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\FileExts\{extension}\UserChoice"]
 
 
 def file_bytes(path):
@@ -55,6 +70,123 @@ class InstallerTest(WindowsGameTest):
         self.launcher = self.unix_path(target)
         return self.start_launcher(arguments=arguments.split() if arguments else (),
                                    cwd=self.unix_path(folder) if folder else None)
+
+    def default_value(self, key):
+        """A registry key's default value; None when there is no such key or it has no default."""
+        done = self.run_windows("reg", "query", key, "/ve")
+        if done.returncode != 0:
+            return None
+        for line in done.stdout.splitlines():
+            fields = line.strip().split(None, 2)
+            if len(fields) == 3 and fields[1].startswith("REG_"):
+                return None if fields[2] == "(value not set)" else fields[2]
+        return None
+
+    def type_defaults(self):
+        """What makes a program the default for each type Starquill opens, key by key."""
+        # Explorer's record of the player's choice names it in a value of its own (ProgId): all of it.
+        return {key: self.registry_values(key) if key.endswith("UserChoice") else self.default_value(key)
+                for extension in OPENED_TYPES for key in type_default_keys(extension)}
+
+    def open_list_window(self, command):
+        """Starts the launcher with the file of `command`, as the shell does for "Open with", and
+        waits for the list window."""
+        game = self.start_game(self.elsewhere, wait_window=False, command=command)
+
+        def find():
+            if not game.running():
+                raise AssertionError(f"the launcher ended (status {game.process.returncode}); "
+                                     f"stderr: {game.stderr()!r}")
+            found = self.display.run("xdotool", "search", "--onlyvisible", "--name", f"^{LIST_WINDOW_TITLE}$",
+                                     check=False)
+            return found.stdout.split()[0] if found.stdout.split() else None
+        game.window = wait_for(find, LIMIT, "the list window")
+        game.focus()
+        # Its yellow title at its top left.
+        game.wait_picture("list-window", lambda picture: count_pixels(picture, (30, 20, 430, 60), is_yellow) > 200)
+        return game
+
+    def test_open_with_offers_starquill_for_lists_and_exports_and_never_takes_a_types_default(self):
+        # A spreadsheet program there before: the default for .csv, and among .csv's programs.
+        sheet = rf"{PLAYER_CLASSES}\.csv"
+        self.run_windows("reg", "add", sheet, "/ve", "/d", "Sheet.Document", "/f", check=True)
+        self.run_windows("reg", "add", sheet + r"\OpenWithProgids", "/v", "Sheet.Document", "/d", "", "/f",
+                         check=True)
+        defaults = self.type_defaults()
+        self.assertEqual(defaults[sheet], "Sheet.Document")
+
+        installed, entry = self.install()
+        command = f'"{entry["InstallLocation"]}\\starquill-launcher.exe" "%1"'
+        icon = f'{entry["InstallLocation"]}\\starquill.exe,0'
+        for extension in OPENED_TYPES:
+            with self.subTest(extension=extension):
+                self.assertIn(PROGID, self.registry_values(rf"{PLAYER_CLASSES}\{extension}\OpenWithProgids") or {})
+        self.assertEqual(self.registry_values(rf"{PLAYER_CLASSES}\.csv\OpenWithProgids").get("Sheet.Document"), "")
+        self.assertEqual(self.registry_values(rf"{PLAYER_CLASSES}\{PROGID}").get("FriendlyTypeName"),
+                         "Starquill question list")
+        self.assertEqual(self.default_value(rf"{PLAYER_CLASSES}\{PROGID}\DefaultIcon"), icon)
+        self.assertEqual(self.registry_values(APPLICATION_KEY).get("FriendlyAppName"), "Starquill")
+        self.assertEqual(sorted(self.registry_values(APPLICATION_KEY + r"\SupportedTypes")), sorted(OPENED_TYPES))
+        self.assertEqual(self.default_value(APPLICATION_KEY + r"\shell\open\command"), command)
+        self.assertEqual(self.type_defaults(), defaults)
+
+        # The command as registered, run as the shell runs it with a semicolon-separated export
+        # from a folder named in another language: the list window, where H makes the first row
+        # the header, and Enter plays its one question. (Wine's HKCR shows the machine's classes
+        # only, not the player's merged in as Windows does, so the command is read where it was
+        # written.)
+        registered = self.default_value(rf"{PLAYER_CLASSES}\{PROGID}\shell\open\command")
+        self.assertEqual(registered, command)
+        program = re.fullmatch(r'"([^"]+)" "%1"', registered)[1]
+        # A file dropped on the Start menu's Starquill, or on the launcher itself, is put after the
+        # shortcut's arguments, of which there are none: it arrives alike, as the one argument.
+        target, arguments, _ = shortcut(self.start_menu("Starquill.lnk"))
+        self.assertEqual((target, arguments or ""), (program, ""))
+        folder = self.drive_c("users", self.windows_user(), "Zoë")
+        os.makedirs(folder)
+        export = os.path.join(folder, "Wörter.csv")
+        with open(export, "w", encoding="utf-8", newline="") as f:
+            f.write("Begriff;Erklärung\r\nEUR;Euro\r\n")
+        player = self.player_folder()
+        own_list = b"MTU,Maximum Transmission Unit\r\n"
+        os.makedirs(player)
+        with open(os.path.join(player, "acronyms.txt"), "wb") as f:
+            f.write(own_list)
+        game = self.open_list_window([self.unix_path(program), self.windows_path(export)])
+        game.type("h")
+        game.key("Return")
+        game.wait_window()
+        self.assertEqual(file_bytes(os.path.join(player, "acronyms.txt")).replace(b"\r\n", b"\n"), b"EUR,Euro\n")
+        # The player's list before, kept as use keeps it.
+        self.assertEqual(file_bytes(os.path.join(player, "acronyms.txt.bak")), own_list)
+        choose_mode(game, 2)
+        answer(game, "Euro")
+        miss_until_game_over(game)
+        enter_name(game, "Ada")
+        game.type("n")
+        self.assertEnds(game, 0)
+        self.assertEqual(score_rows(player), [("Ada", -1100)])
+
+        # The uninstall takes away what the install added, and only that.
+        self.run_windows(entry["UninstallString"].strip('"'), "/S", check=True)
+        try:
+            # Generous: once, on a loaded machine, the uninstaller had not ended after a minute.
+            wait_for(lambda: not os.path.exists(installed) and self.registry_values(UNINSTALL_KEY) is None,
+                     2 * LIMIT, f"the uninstaller to remove {installed} and its entry {UNINSTALL_KEY}", interval=0.5)
+        except AssertionError as failure:
+            left = release_files(installed) if os.path.exists(installed) else []
+            raise AssertionError(f"{failure}; left: {left}, {self.registry_values(UNINSTALL_KEY)}, "
+                                 f"{self.registry_values(APPLICATION_KEY)}; processes: "
+                                 f"{self.run_windows('tasklist').stdout}") from None
+        for extension in OPENED_TYPES:
+            with self.subTest(extension=extension):
+                self.assertNotIn(PROGID, self.registry_values(rf"{PLAYER_CLASSES}\{extension}\OpenWithProgids") or {})
+        self.assertEqual(self.registry_values(rf"{PLAYER_CLASSES}\.csv\OpenWithProgids"), {"Sheet.Document": ""})
+        self.assertIsNone(self.registry_values(rf"{PLAYER_CLASSES}\{PROGID}"))
+        self.assertIsNone(self.registry_values(APPLICATION_KEY))
+        self.assertEqual(self.type_defaults(), defaults)
+        self.assertEqual(score_rows(player), [("Ada", -1100)])
+        self.assertEqual(file_bytes(os.path.join(player, "acronyms.txt.bak")), own_list)
 
     def test_install_play_a_deck_upgrade_and_uninstall_keep_the_players_files(self):
         installed, entry = self.install()
