@@ -21,15 +21,20 @@ namespace fs = std::filesystem;
 // File by file into new paths: the Windows build's standard library takes any two files of one
 // drive for the same file (their identities are all 0 there), and fs::copy of a folder into an
 // existing one then stops with "File exists".
-Sandbox::Sandbox(const fs::path& assetsDir) : directory_("starquill-bench")
+void copyAssets(const fs::path& assetsDir, const fs::path& target)
 {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(assetsDir)) {
-        const fs::path target = root() / entry.path().lexically_relative(assetsDir);
+        const fs::path copy = target / entry.path().lexically_relative(assetsDir);
         if (entry.is_directory())
-            fs::create_directories(target);
+            fs::create_directories(copy);
         else
-            fs::copy_file(entry.path(), target);
+            fs::copy_file(entry.path(), copy);
     }
+}
+
+Sandbox::Sandbox(const fs::path& assetsDir) : directory_("starquill-bench")
+{
+    copyAssets(assetsDir, root());
 }
 
 fs::path Sandbox::listPath(int lines) const
@@ -101,6 +106,8 @@ std::string listLine(int index)
     return letters + "," + fullName;
 }
 
+} // namespace
+
 void writeList(const fs::path& path, int lines)
 {
     std::ofstream file(path, std::ios::binary);
@@ -109,6 +116,8 @@ void writeList(const fs::path& path, int lines)
     if (!file)
         throw std::runtime_error("cannot write " + path.string());
 }
+
+namespace {
 
 void execute(sqlite3* db, const char* statement)
 {
@@ -120,8 +129,8 @@ void execute(sqlite3* db, const char* statement)
     }
 }
 
-// The game's own start-up creates the file, its table and the score index; the rows are then
-// added in one transaction, as games of many players would have left them (scores in steps of 100).
+} // namespace
+
 void writeStore(const fs::path& dir, int rows)
 {
     fs::create_directories(dir);
@@ -154,6 +163,8 @@ void writeStore(const fs::path& dir, int rows)
     execute(db, "COMMIT;");
     sqlite3_close(db);
 }
+
+namespace {
 
 // Plain DROP INDEX, so that a start-up which did not create the index stops the run instead of
 // measuring two copies of the same layout. VACUUM leaves the file as one that never had it.

@@ -40,6 +40,18 @@ private:
     TempWorkingDirectory directory_;
 };
 
+// Copies the game's run-time files from `assetsDir` into the folder `target`.
+void copyAssets(const std::filesystem::path& assetsDir, const std::filesystem::path& target);
+
+// A generated question list of `lines` lines, unique acronyms of three or more letters and their
+// words, one line in eight written by a careless hand (lower case, spaces around the fields).
+void writeList(const std::filesystem::path& path, int lines);
+
+// A "highscores.db" of `rows` rows in `dir`: the game's own start-up creates the file, its table
+// and the score index; the rows are then added in one transaction, as games of many players would
+// have left them (scores in steps of 100).
+void writeStore(const std::filesystem::path& dir, int rows);
+
 // Writes the generated lists and score databases into the sandbox; says on stderr what it does,
 // since the largest take a few seconds.
 void prepareFiles(const Sandbox& sandbox);

@@ -2,6 +2,7 @@
 // the first question and after every right answer), each beside what the same work needs at least.
 
 #include "bench_support.hpp"
+#include "hot_paths.hpp"
 
 #include "content/acronyms.hpp"
 #include "content/list_check.hpp"
@@ -43,19 +44,21 @@ void readLines(benchmark::State& state, std::string path)
     }
 }
 
-// The floor of any loader that fills a hash table: the lines split at the first comma and
-// stored, with no trimming, no case change and no copies beyond the two fields.
-void readLinesIntoTable(benchmark::State& state, std::string path)
+// The floor of any loader that fills a hash table (hot_paths.hpp).
+void linesIntoTable(benchmark::State& state, std::string path)
 {
     for (auto _ : state) {
-        auto table = std::make_unique<AcronymTable>();
-        std::ifstream file(path);
-        std::string line;
-        while (std::getline(file, line)) {
-            const std::string::size_type comma = line.find(',');
-            if (comma != std::string::npos)
-                table->insert_or_assign(line.substr(0, comma), line.substr(comma + 1));
-        }
+        auto table = std::make_unique<AcronymTable>(readLinesIntoTable(path));
+        benchmark::DoNotOptimize(table->size());
+        releaseUntimed(state, table);
+    }
+}
+
+// The floor of the loader as it reads now, in pieces of 64 KiB (hot_paths.hpp).
+void piecesIntoTableOnly(benchmark::State& state, std::string path)
+{
+    for (auto _ : state) {
+        auto table = std::make_unique<AcronymTable>(piecesIntoTable(path));
         benchmark::DoNotOptimize(table->size());
         releaseUntimed(state, table);
     }
@@ -93,19 +96,14 @@ void pick(benchmark::State& state, std::string path)
     state.counters["entries"] = static_cast<double>(table.size());
 }
 
-// The floor of a pick: the same one draw of rand, reduced the same way, into an index of the
-// entries built beforehand.
+// The floor of a pick (hot_paths.hpp).
 void pickIndexed(benchmark::State& state, std::string path)
 {
     const AcronymTable table = loadAcronyms(path);
-    std::vector<const AcronymEntry*> index;
-    for (const AcronymEntry& entry : table)
-        index.push_back(&entry);
+    const std::vector<const AcronymEntry*> index = indexOf(table);
     std::srand(1);
-    for (auto _ : state) {
-        const unsigned int draw = static_cast<unsigned int>(std::rand());
-        benchmark::DoNotOptimize(index[draw % index.size()]);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(indexedPick(index));
     state.counters["entries"] = static_cast<double>(table.size());
 }
 
@@ -125,9 +123,12 @@ void registerContentBenchmarks(const Sandbox& sandbox)
         const std::string path = sandbox.listPath(lines).string();
         const std::string size = std::to_string(lines);
         sizeRuns(benchmark::RegisterBenchmark(("list/readLines/" + size).c_str(), readLines, path), lines);
-        sizeRuns(benchmark::RegisterBenchmark(("list/readLinesIntoTable/" + size).c_str(), readLinesIntoTable,
-                                              path),
-                 lines);
+        sizeRuns(
+            benchmark::RegisterBenchmark(("list/readLinesIntoTable/" + size).c_str(), linesIntoTable, path),
+            lines);
+        sizeRuns(
+            benchmark::RegisterBenchmark(("list/piecesIntoTable/" + size).c_str(), piecesIntoTableOnly, path),
+            lines);
         sizeRuns(benchmark::RegisterBenchmark(("list/loadAcronyms/" + size).c_str(), load, path), lines);
         sizeRuns(benchmark::RegisterBenchmark(("list/check/" + size).c_str(), check, path), lines);
     }

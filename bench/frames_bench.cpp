@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -46,6 +47,8 @@ struct FrameFixtures {
     std::unique_ptr<GameState> game = std::make_unique<GameState>();
     EndOfGameScreen nameEntry;
     EndOfGameScreen board;
+    // A game of its own for the judged answers, so that the frames' game stays as it was set up.
+    std::unique_ptr<GameState> answering = std::make_unique<GameState>();
     std::string failure; // why the screens could not be set up; empty when they were
 };
 
@@ -73,6 +76,10 @@ void setUp(FrameFixtures& f)
     }
     refreshPlayTexts(*f.game);
     f.game->feedbackText.setString("Hit!");
+    if (!loadGame(*f.answering, windowSize, AcronymMode)) {
+        f.failure = "the game's files did not load";
+        return;
+    }
 
     bool playAgain = true;
     startEndOfGameScreen(f.nameEntry, f.game->font);
@@ -221,6 +228,26 @@ void registerLoads(FrameFixtures& f)
     });
 }
 
+// Enter on a typed answer: submitAnswer judges it and applies the hit or the miss. Typing the
+// answer into the line (a string of a few bytes) is timed with it.
+void registerAnswers(FrameFixtures& f)
+{
+    GameState& game = *f.answering;
+    for (const bool right : {true, false}) {
+        auto* timed = benchmark::RegisterBenchmark(
+            right ? "answer/hit" : "answer/miss", [&f, &game, right](benchmark::State& state) {
+                if (!ready(state, f))
+                    return;
+                std::srand(1);
+                for (auto _ : state) {
+                    game.userInput = right ? game.currentEntry->first : "NOT AN ACRONYM";
+                    benchmark::DoNotOptimize(submitAnswer(game, windowSize));
+                }
+            });
+        timed->Unit(benchmark::kNanosecond);
+    }
+}
+
 } // namespace
 
 FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
@@ -231,6 +258,7 @@ FrameFixturesHolder registerFrameBenchmarks(const Sandbox& sandbox)
     benchmark::AddCustomContext("GL renderer", glRenderer(f.target));
 
     registerLoads(f);
+    registerAnswers(f);
 
     registerFrame("frame/bare", f, [](sf::RenderTarget& target) { target.clear(sf::Color::Black); });
     // The same bare frame into a real window on the X server, for comparison: display() there also

@@ -3,6 +3,7 @@
 // costs once the opening (and the reading of the schema that comes with it) is taken away.
 
 #include "bench_support.hpp"
+#include "hot_paths.hpp"
 
 #include "store/high_score_store.hpp"
 
@@ -19,34 +20,7 @@ namespace bench {
 
 namespace {
 
-const char* const countSameScoreQuery =
-    "SELECT COUNT(*) FROM HighScores WHERE player_name = ? AND score = ?;";
-const char* const insertScoreStatement = "INSERT INTO HighScores (player_name, score) VALUES (?, ?);";
 const char* const topScoresQuery = "SELECT player_name, score FROM HighScores ORDER BY score DESC LIMIT 10;";
-// Takes back the row a save has just added, so that every save meets a table of the same size.
-const char* const removeLastRow = "DELETE FROM HighScores WHERE id = (SELECT MAX(id) FROM HighScores);";
-
-class Connection {
-public:
-    explicit Connection(const std::filesystem::path& file)
-    {
-        if (sqlite3_open(file.u8string().c_str(), &db_) != SQLITE_OK)
-            throw std::runtime_error("cannot open " + file.string());
-    }
-    ~Connection() { sqlite3_close(db_); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    sqlite3* get() const { return db_; }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
-void execute(sqlite3* db, const char* statement)
-{
-    if (sqlite3_exec(db, statement, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
 
 std::vector<HighScoreEntry> readTopRows(sqlite3_stmt* query)
 {
@@ -97,12 +71,6 @@ void topScoresKeptStatement(benchmark::State& state, std::filesystem::path dir)
     sqlite3_finalize(query);
 }
 
-// A name no stored row has, so that every save is a real insertion after the duplicate check.
-std::string benchName(std::int64_t iteration)
-{
-    return "Bench" + std::to_string(iteration);
-}
-
 void save(benchmark::State& state, std::filesystem::path dir)
 {
     const WorkingDirectory inDir(dir);
@@ -112,36 +80,23 @@ void save(benchmark::State& state, std::filesystem::path dir)
         state.PauseTiming();
         {
             const Connection db("highscores.db");
-            execute(db.get(), removeLastRow);
+            removeLastRow(db.get());
         }
         ++iteration;
         state.ResumeTiming();
     }
 }
 
+// The twin of a save (hot_paths.hpp): the same statements on a connection kept open.
 void saveOpenConnection(benchmark::State& state, std::filesystem::path dir)
 {
     const Connection db(dir / "highscores.db");
     std::int64_t iteration = 0;
     for (auto _ : state) {
-        const std::string name = benchName(iteration);
-        sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(db.get(), countSameScoreQuery, -1, &count, nullptr);
-        sqlite3_bind_text(count, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(count, 2, 1200);
-        const bool found = sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int(count, 0) > 0;
-        sqlite3_finalize(count);
-        if (!found) {
-            sqlite3_stmt* insert = nullptr;
-            sqlite3_prepare_v2(db.get(), insertScoreStatement, -1, &insert, nullptr);
-            sqlite3_bind_text(insert, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(insert, 2, 1200);
-            if (sqlite3_step(insert) != SQLITE_DONE)
-                state.SkipWithError(sqlite3_errmsg(db.get()));
-            sqlite3_finalize(insert);
-        }
+        if (!saveOnConnection(db.get(), benchName(iteration), 1200))
+            state.SkipWithError(sqlite3_errmsg(db.get()));
         state.PauseTiming();
-        execute(db.get(), removeLastRow);
+        removeLastRow(db.get());
         ++iteration;
         state.ResumeTiming();
     }
