@@ -23,7 +23,9 @@ CHECK_OPTIONAL_PACKAGES := clang-format-14
 # twice for the test that the package is reproducible.
 TEST_PACKAGES  := $(CHECK_PACKAGES) xdotool x11-utils imagemagick clang libclang-rt-dev \
                   file lintian desktop-file-utils appstream devscripts fonts-dejavu-core fonts-liberation git
-BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev xvfb xauth
+# valgrind (callgrind) and python3 count the instructions of `make bench-count`; setarch is in
+# util-linux, which every Debian system has.
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev xvfb xauth valgrind python3
 # dpkg-shlibdeps (in dpkg-dev) and file name the package's dependencies; lintian checks it, and
 # appstreamcli (in appstream) its metainfo. The font packages are there for the package's fonts to
 # link to the paths of this distribution's files; git gives the package's time, the last commit's.
@@ -171,11 +173,31 @@ test-distros: deps-distros
 	    $(foreach v,DISTROS_BUDGET DISTROS_STEPS DISTROS_KEEP DISTROS_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
 	    tools/test_distros.sh $(DISTROS)
 
-# BENCH_ARGS go to the benchmark program, e.g. BENCH_ARGS='--benchmark_filter=frame/board'.
-bench: deps-bench
+# Two kinds of figure: timed (Google Benchmark; BENCH_ARGS go to its program, e.g.
+# BENCH_ARGS='--benchmark_filter=frame/board'), then counted instructions (bench/count.py under
+# valgrind's callgrind; COUNT_FILTER, a regex, chooses some of them, e.g. COUNT_FILTER='^list').
+# Timed figures on a shared machine swing by a fifth; the counted ones repeat to about 0.01 %.
+.PHONY: bench-build bench-timed bench-count
+COUNT_FILTER ?=
+
+# One after the other, even under make -j: the counting would disturb the timing.
+bench:
+	$(MAKE) bench-timed
+	$(MAKE) bench-count
+
+bench-build: deps-bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
+
+bench-timed: bench-build
+	@echo "== Timed figures (wall-clock and CPU time, Google Benchmark) =="
 	$(XVFB) build/bench/bench/starquill-bench $(BENCH_ARGS)
+
+# Each figure counted twice, under xvfb-run; the frames' 16 runs take nearly all of the time it takes,
+# which the run prints at its end.
+bench-count: bench-build
+	@echo "== Counted figures (instructions, valgrind --tool=callgrind) =="
+	$(XVFB) python3 bench/count.py build/bench $(if $(COUNT_FILTER),'$(COUNT_FILTER)')
 
 # The Debian package, in build/release; install it with: sudo apt install ./build/release/starquill_*.deb
 package: deps-package
