@@ -208,6 +208,16 @@ package: deps-package
 	appstreamcli validate --no-net build/release/packaging/*.metainfo.xml
 	lintian -I --pedantic --fail-on error,warning,info,pedantic build/release/starquill_*.deb
 
+# Installs the Debian package into this system for real, as apt does, and checks that the programs
+# that opened text, CSV and tab-separated files before still do (tests/e2e/test_desktop_defaults.py).
+# Only for a system made for it: test-distros runs it in its clean systems.
+.PHONY: test-desktop-defaults
+DEFAULTS_PACKAGES := python3 mailcap xdg-utils desktop-file-utils
+
+test-desktop-defaults: package
+	$(call install_missing,$(DEFAULTS_PACKAGES))
+	STARQUILL_INSTALL_FOR_REAL=1 python3 tests/e2e/test_desktop_defaults.py
+
 # The program for 64-bit Windows, cross-built with Debian's mingw-w64 against libraries built from
 # Debian's own source packages (tools/windows_deps.sh, which says which and why). The libraries are
 # cached in WINDOWS_CACHE, outside the clone, and built again only when a source version changes.

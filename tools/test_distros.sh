@@ -5,7 +5,8 @@
 # debootstrap in a cache outside the clone, made again when missing, half-made or a week old. Each
 # run works in a fresh copy of it: a clone of this repository's HEAD at /root/starquill runs the
 # README's commands as a newcomer would, as root (`make run` without a display, `make check`,
-# `make e2e`, `make package`), each under a time limit. The packages the Makefile installs are
+# `make e2e`, `make package`, and `make test-desktop-defaults`, which installs the package with apt),
+# each under a time limit. The packages the Makefile installs are
 # downloaded once into the cache and kept there; nothing but git and make is put into the cached
 # system itself. It ends with one table: suite, SFML version, each step's result and time.
 #
@@ -17,7 +18,7 @@
 #   DISTROS_LOGS    where each step's full log goes (build/distros of this clone)
 #   DISTROS_MIRROR  the Debian archive (default: the one this machine's apt uses)
 #   DISTROS_BUDGET  seconds for the whole run (2700); a step gets no more than what is left
-#   DISTROS_STEPS   the steps to run after the set-up (run check e2e package)
+#   DISTROS_STEPS   the steps to run after the set-up (run check e2e package defaults)
 #   DISTROS_KEEP=1  keeps each run's system in DISTROS_CACHE/work/SUITE to look around in
 set -euo pipefail
 
@@ -28,12 +29,12 @@ logs=${DISTROS_LOGS:-$repo/build/distros}
 budget=${DISTROS_BUDGET:-2700}
 max_age=$((7 * 24 * 3600))
 
-steps=(setup run check e2e package)
+steps=(setup run check e2e package defaults)
 # DISTROS_STEPS="run" runs only those after the set-up; the others are left out of the verdict.
 read -r -a chosen <<<"${DISTROS_STEPS:-${steps[*]}}"
 # Each step's time limit in seconds: generous beside what it takes (see the README), short
 # enough that a hang cannot eat the run.
-declare -A limit=([setup]=900 [run]=1200 [check]=1200 [e2e]=1800 [package]=900)
+declare -A limit=([setup]=900 [run]=1200 [check]=1200 [e2e]=1800 [package]=900 [defaults]=900)
 # What each step runs in the clone. `make run` has no display here: it passes when it built the
 # program and then said there is no display.
 declare -A command=(
@@ -41,6 +42,7 @@ declare -A command=(
     [check]='make check'
     [e2e]='make e2e'
     [package]='make package'
+    [defaults]='make test-desktop-defaults'
 )
 no_display_line="No display to open the game's window on:"
 

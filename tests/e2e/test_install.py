@@ -187,8 +187,24 @@ class InstalledGameTest(GameTestCase):
         self.assertEqual(desktop["Name"], "Starquill")
         self.assertEqual(desktop["Terminal"], "false")
         self.assertIn("Game", desktop["Categories"].split(";"))
-        # The entry's command is the launcher, by the name it is installed under.
-        self.assertEqual(desktop["Exec"], os.path.basename(self.launcher))
+        # The entry's command is the launcher, by the name it is installed under, with the file
+        # that "Open With" or a drop on the icon gives it (test_list_window runs it so), of the
+        # types that a list or an export is saved as.
+        self.assertEqual(desktop["Exec"], os.path.basename(self.launcher) + " %f")
+        self.assertEqual(desktop["MimeType"], "text/plain;text/csv;text/tab-separated-values;")
+        # The deck actions start the game with their deck and take no file.
+        for group in entry.sections():
+            if group.startswith("Desktop Action "):
+                self.assertRegex(entry[group]["Exec"], r"^starquill --deck [a-z0-9-]+$", group)
+        # Debian's mailcap takes the entry's types at a priority above the programs installed
+        # before, unless the package has mailcap lines of its own: these, of the lowest priority.
+        if self.deb:
+            with open(os.path.join(self.prefix, "lib", "mime", "packages",
+                                   os.path.splitext(os.path.basename(entry_path))[0]), encoding="utf-8") as f:
+                lines = f.read().splitlines()
+            self.assertEqual(sorted(line.split(";")[0] for line in lines), sorted(desktop["MimeType"].split(";")[:-1]))
+            for line in lines:
+                self.assertIn("; priority=0", line)
         icon = os.path.join(share, "icons", "hicolor", "256x256", "apps", desktop["Icon"] + ".png")
         self.assertEqual(png_size(icon), (256, 256))
         if shutil.which("desktop-file-validate"):

@@ -5,7 +5,10 @@ asking from them, and Escape leaves everything as it was.
 The CTest registration passes what test_install takes (STARQUILL_INSTALL_PREFIX).
 """
 
+import configparser
 import os
+import shlex
+import shutil
 import time
 import unittest
 
@@ -24,10 +27,11 @@ def list_window_shown(picture):
 
 
 class ListWindowTest(test_install.InstalledGameTest):
-    def open_with(self, path):
-        """Starts the launcher with `path`, as a desktop does for "Open with", and waits for the
-        list window; the game's own window, with its own title, comes only after Enter."""
-        game = self.start_game(self.elsewhere, wait_window=False, command=[self.launcher, path],
+    def open_with(self, path, command=None):
+        """Starts the launcher with `path` (or `command`), as a desktop does for "Open with", and
+        waits for the list window; the game's own window, with its own title, comes only after
+        Enter."""
+        game = self.start_game(self.elsewhere, wait_window=False, command=command or [self.launcher, path],
                                env={"HOME": self.home})
 
         def find():
@@ -90,6 +94,34 @@ class ListWindowTest(test_install.InstalledGameTest):
                 self.assertEnds(game, 0)
                 self.assertEqual(self.read(os.path.join(self.player_folder(), "acronyms.txt")), OWN_LIST)
                 self.assertEqual(sorted(os.listdir(self.player_folder())), before)
+
+    def desktop_command(self, path):
+        """The installed desktop entry's command line with `path` put in for its %f, as a desktop
+        does: the line split by the entry's quoting rules, and the path one argument of its own
+        whatever it holds. The command is found where the desktop's PATH has it."""
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(os.path.join(self.prefix, "share", "applications", self.metainfo().findtext("launchable")),
+                   encoding="utf-8")
+        words = shlex.split(entry["Desktop Entry"]["Exec"])
+        self.assertEqual([word for word in words if "%" in word], ["%f"])
+        program = shutil.which(words[0], path=os.path.dirname(self.launcher))
+        self.assertEqual(program, self.launcher)
+        return [program] + [path if word == "%f" else word for word in words[1:]]
+
+    def test_the_desktop_entrys_command_with_a_file_put_in_opens_the_window_and_enter_plays(self):
+        self.write_player_list()
+        # A folder whose name a shell would split or end a quote at.
+        folder = os.path.join(self.tmp, "Zoë's \"lists\" $HOME")
+        export = os.path.join(folder, "Netzwerk.tsv")
+        os.renames(self.write_export(), export)
+        game = self.open_with(export, self.desktop_command(export))
+        game.key("Return")
+        game.wait_window()
+        self.assertEqual(self.read(os.path.join(self.player_folder(), "acronyms.txt")),
+                         b"NTP,Network Time Protocol\n")
+        game.request_close()
+        self.assertEnds(game, 0)
 
     def test_a_file_that_cannot_be_played_says_why_and_changes_nothing(self):
         empty = os.path.join(self.tmp, "empty.txt")
