@@ -279,3 +279,51 @@ bench-windows: deps-windows deps-test-windows
 	WINDOWS_CACHE='$(WINDOWS_CACHE)' cmake --preset windows-bench
 	cmake --build --preset windows-bench -j $(JOBS)
 	$(XVFB) tools/wine_run.sh build/windows-bench/wine-prefix build/windows-bench/bench/starquill-bench.exe $(BENCH_ARGS)
+
+# The Debian package for 64-bit ARM (arm64: a Raspberry Pi with Raspberry Pi OS, an ARM
+# Chromebook's Linux), cross-built from the same sources with the arm64 preset
+# (cmake/linux-aarch64.cmake) against Debian's own arm64 libraries, in a Debian system of its own
+# (tools/arm64.sh, as root): build/arm64/SUITE/starquill_VERSION_arm64.deb. ARM64_SUITE is the
+# Debian release it is for, by default the machine's own (bookworm, trixie or forky). The systems
+# and downloads are kept in ARM64_CACHE, outside the clone; nothing is added to this machine's
+# own dpkg or apt.
+.PHONY: package-arm64 test-arm64 deps-arm64 deps-test-arm64
+ARM64_SUITE ?= $(shell . /etc/os-release && echo $$VERSION_CODENAME)
+ARM64_CACHE ?= /var/cache/starquill/arm64
+# This machine's: debootstrap makes the systems, qemu-user-static runs the arm64 ones' programs.
+ARM64_PACKAGES := debootstrap qemu-user-static git
+# The cross-build system's own packages (amd64): the cross compilers, qemu for the programs the
+# build and CTest run, and what `make package` and the unit tests need besides the libraries.
+ARM64_BUILD_PACKAGES := crossbuild-essential-arm64 qemu-user-static cmake make pkg-config dpkg-dev \
+                        git ccache file libutfcpp-dev libcli11-dev googletest python3 lintian \
+                        desktop-file-utils appstream fonts-dejavu-core fonts-liberation xvfb xauth
+# Installed in it as :arm64, beside those: the libraries the game links, X11 for the tests' helper
+# and Mesa for the tests that draw.
+ARM64_LIBRARY_PACKAGES := libsfml-dev libsqlite3-dev libcsv-dev libx11-dev libgl1-mesa-dri
+ARM64_ENV = $(SUDO) env ARM64_CACHE='$(ARM64_CACHE)' JOBS='$(JOBS)' \
+    ARM64_BUILD_PACKAGES='$(ARM64_BUILD_PACKAGES)' ARM64_LIBRARY_PACKAGES='$(ARM64_LIBRARY_PACKAGES)' \
+    $(foreach v,ARM64_MIRROR ARM64_STEPS,$(if $($(v)),$(v)='$($(v))'))
+
+deps-arm64:
+	$(call install_missing,$(ARM64_PACKAGES))
+
+package-arm64: deps-arm64
+	$(ARM64_ENV) tools/arm64.sh package $(ARM64_SUITE)
+
+# The arm64 build proven as arm64 code under qemu-user (tools/test_arm64.sh): on Debian 12 the
+# package made, made again from a second clone and compared, the unit tests cross-built and run,
+# and the package installed with apt in a clean arm64 system, played there in Xvfb and removed; on
+# Debian 13 and testing the build against their SFML and its unit tests. ARM64_SUITES names the
+# releases, the first of them the one installed; ARM64_STEPS some of the steps, e.g.
+# make test-arm64 ARM64_SUITES=trixie ARM64_STEPS="buildsys unit". Each step's log is in
+# build/arm64-tests/SUITE-STEP.log.
+ARM64_SUITES ?= bookworm trixie forky
+# The X server, xdotool and ImageMagick drive the arm64 system's game from here; file reads its
+# programs' architecture.
+TEST_ARM64_PACKAGES := xvfb xauth xdotool x11-utils imagemagick python3 file
+
+deps-test-arm64:
+	$(call install_missing,$(TEST_ARM64_PACKAGES))
+
+test-arm64: deps-arm64 deps-test-arm64
+	$(ARM64_ENV) tools/test_arm64.sh $(ARM64_SUITES)

@@ -34,3 +34,9 @@ if(DEFINED CPACK_STARQUILL_SOURCE_DIR)
     starquill_release_time("${CPACK_STARQUILL_SOURCE_DIR}" epoch)
     set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 endif()
+# A cross build's package is made for its own Debian architecture: dpkg-shlibdeps, which cpack
+# runs, then reads that architecture's libraries (/usr/lib/aarch64-linux-gnu for arm64) and names
+# their packages.
+if(CPACK_STARQUILL_DEBIAN_ARCH)
+    set(ENV{DEB_HOST_ARCH} "${CPACK_STARQUILL_DEBIAN_ARCH}")
+endif()
