@@ -80,9 +80,9 @@ is_released() { case $1 in bookworm | trixie) return 0 ;; *) return 1 ;; esac; }
 mount_system() {
     local root=$1 aptcache=$2
     mount -t proc proc "$root/proc"
-    mount --bind /sys "$root/sys"
-    mount --bind /dev "$root/dev"
-    mount --bind /dev/pts "$root/dev/pts"
+    # Recursive, as a user namespace may only take /sys and /dev with the mounts inside them.
+    mount --rbind /sys "$root/sys"
+    mount --rbind /dev "$root/dev"
     mount -t tmpfs tmpfs "$root/dev/shm"
     mkdir -p "$aptcache/archives/partial" "$aptcache/lists/partial"
     mount --bind "$aptcache/archives" "$root/var/cache/apt/archives"
@@ -90,13 +90,16 @@ mount_system() {
 }
 
 # in_build SUITE COMMAND...: runs COMMAND as root in the cross-build system of SUITE, with apt's
-# downloads, ccache's cache and the run's work folder (/root/work) from the cache.
+# downloads, ccache's cache and the run's work folder (/root/work) from the cache. With emulated=1
+# in its environment, arm64 programs that COMMAND starts run under qemu too (in_emulated), as the
+# unit tests' own programs do when they start the list tool.
 in_build() {
     local suite=$1
     shift
-    local root=$cache/build/$suite
+    local root=$cache/build/$suite wrap=()
+    if [ -n "${emulated:-}" ]; then wrap=(in_emulated); fi
     mkdir -p "$cache/ccache/$suite" "$cache/work/$suite-build"
-    unshare --mount --propagation private --pid --fork --kill-child bash -c '
+    "${wrap[@]}" unshare --mount --propagation private --pid --fork --kill-child bash -c '
         set -e
         root=$1 aptcache=$2 ccache=$3 work=$4; shift 4
         '"$(declare -f mount_system)"'
@@ -295,7 +298,7 @@ cmd_unit() {
     # The end-to-end tests drive amd64's own build and package here (make test); the style check
     # and the decks' generator read files, not programs: none of them is arm64 code.
     echo "left out, as they test no arm64 code: the tests labelled e2e, style and decks (make test runs them)"
-    in_build "$suite" env JOBS="$jobs" bash -c '
+    emulated=1 in_build "$suite" env JOBS="$jobs" bash -c '
         set -e
         rm -rf /root/work/unit
         git clone --quiet --no-checkout /root/work/starquill.bundle /root/work/unit
@@ -390,7 +393,8 @@ cmd_enter() {
     in_system "$cache/work/$suite-arm64" "$suite" "$@"
 }
 
-# The whole command line is read before any of it runs.
+# Read whole before it runs, and ended on the line that calls it, so that an edit of this file
+# while it runs changes nothing of that run.
 main() {
     [ $# -ge 1 ] || die "usage: arm64.sh buildsys|package|reproducible|unit|system|install|play|remove|enter [SUITE]"
     command=$1
@@ -418,5 +422,4 @@ main() {
     fi
     "cmd_$command" "$suite" "$@"
 }
-main "$@"
-exit
+main "$@"; exit

@@ -1,0 +1,107 @@
+"""The arm64 Debian package installed with apt in a clean Debian arm64 system, and used there by a
+player as on a Raspberry Pi: a whole game in the window, its score kept in the player's folder,
+and the list tool's check, decks and use --deck. Every program of that system is arm64 code run
+under qemu-user; the X server, xdotool and the screenshots are this machine's, the display's
+socket shared with the system (tools/arm64.sh play).
+
+  STARQUILL_ARM64_ROOT  the system's root folder, as this machine sees it
+  STARQUILL_ARM64_RUN   the command that runs a command in that system as its player, whose home
+                        is /home/player (tools/arm64.sh enter SUITE --player)
+"""
+
+import os
+import re
+import shlex
+import subprocess
+import unittest
+
+from harness import LIMIT, GameTestCase, score_rows
+from screens import menu_shown, play_term_game_to_board
+
+ROOT = os.environ.get("STARQUILL_ARM64_ROOT", "")
+RUN = shlex.split(os.environ.get("STARQUILL_ARM64_RUN", ""))
+# The player's folder, as the system names it and as this machine reaches it.
+FOLDER = "/home/player/.local/share/starquill"
+DECKS = "/usr/share/games/starquill/decks"
+
+
+class Arm64SystemTest(GameTestCase):
+    def setUp(self):
+        if not ROOT or not RUN:
+            self.skipTest("STARQUILL_ARM64_ROOT and STARQUILL_ARM64_RUN name no installed arm64 system")
+        super().setUp()
+
+    def here(self, path):
+        return os.path.join(ROOT, path.lstrip("/"))
+
+    def read(self, path):
+        with open(self.here(path), "rb") as f:
+            return f.read()
+
+    def as_player(self, *command):
+        return subprocess.run([*RUN, *command], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=LIMIT)
+
+    def test_a_whole_game_keeps_its_score_in_the_players_folder(self):
+        with open(self.here("/usr/games/starquill"), "rb") as f:
+            launcher = f.read(20)
+        # The launcher is a script or a program; a program is arm64 code, as the game is.
+        for program in ["/usr/libexec/starquill/starquill", "/usr/bin/starquill-list"] + \
+                (["/usr/games/starquill"] if launcher.startswith(b"\x7fELF") else []):
+            with self.subTest(program=program):
+                kind = subprocess.run(["file", "-bL", self.here(program)], stdout=subprocess.PIPE, text=True).stdout
+                self.assertIn("ARM aarch64", kind)
+
+        # The game keeps one row of a name and score: a name of this run's own, in a system that an
+        # earlier run played in.
+        rows = score_rows(self.here(FOLDER))
+        first_start = not os.path.exists(self.here(FOLDER))
+        name = f"Iris{len(rows)}" if rows else "Iris"
+        game = self.start_game(self.tmp, command=[*RUN, "starquill"])
+        play_term_game_to_board(game, name)
+        game.type("n")
+        self.assertEnds(game, 0)
+        self.assertEqual(game.program_errors(), [])
+        self.assertEqual(score_rows(self.here(FOLDER)), rows + [(name, -1200)])
+        if first_start:
+            self.assertEqual(self.read(f"{FOLDER}/acronyms.txt"), self.read("/usr/share/games/starquill/acronyms.txt"))
+
+        # The next start finds it: the menu, then Q.
+        again = self.start_game(self.tmp, command=[*RUN, "starquill"])
+        again.wait_picture("menu-again", menu_shown)
+        again.type("Q")
+        self.assertEnds(again, 0)
+        self.assertEqual(score_rows(self.here(FOLDER)), rows + [(name, -1200)])
+
+    def test_the_list_tool_checks_lists_and_the_decks_and_puts_one_in_place(self):
+        checked = self.as_player("starquill-list", "check", f"{DECKS}/computing.txt")
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        self.assertIn("172 questions, 0 lines passed over, 0 entries that cannot be answered", checked.stdout)
+
+        decks = self.as_player("starquill-list", "decks")
+        self.assertEqual(decks.returncode, 0, decks.stderr)
+        names = [line[2:].split()[0] for line in decks.stdout.splitlines()
+                 if re.match(r"[ *] \S+ +[0-9]+ questions ", line)]
+        self.assertEqual(names, ["computing", "countries", "countries3", "currencies", "elements", "languages",
+                                 "us-states"])
+
+        # countries, unless an earlier run in this system made it the player's list already.
+        current = f"{FOLDER}/acronyms.txt"
+        deck = "countries"
+        if os.path.exists(self.here(current)) and self.read(current) == self.read(f"{DECKS}/countries.txt"):
+            deck = "us-states"
+        used = self.as_player("starquill-list", "use", "--deck", deck)
+        self.assertEqual(used.returncode, 0, used.stdout + used.stderr)
+        self.assertIn(f"The installed game now asks from {DECKS}/{deck}.txt", used.stdout)
+        self.assertEqual(self.read(f"{FOLDER}/acronyms.txt"), self.read(f"{DECKS}/{deck}.txt"))
+        marked = self.as_player("starquill-list", "decks").stdout.splitlines()
+        self.assertIn(f"* {deck}", [line[:2 + len(deck)] for line in marked])
+
+        # The player's list, checked where it is.
+        mine = self.as_player("starquill-list", "check")
+        self.assertEqual(mine.returncode, 0, mine.stdout + mine.stderr)
+        self.assertIn(" questions, 0 lines passed over, 0 entries that cannot be answered", mine.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
