@@ -1,11 +1,13 @@
 # Cross-builds for 64-bit ARM Linux (Debian's arm64) with Debian's crossbuild-essential-arm64,
 # against the :arm64 libraries installed beside the machine's own (make package-arm64 does this in
 # a Debian system of its own, tools/arm64.sh). Programs the build or CTest runs, such as the icon's
-# padding and the unit tests, run under qemu-user with the machine's multiarch libraries.
+# padding and the unit tests, run under qemu-user, which finds the arm64 loader and libraries in
+# Debian's multiarch folders, where an arm64 machine has them. The emulator is the one program,
+# with no argument: CMake 4.3's test discovery (Debian testing) takes it as a single path.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)

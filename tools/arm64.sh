@@ -204,6 +204,7 @@ cmd_buildsys() {
     want="$mirror $(printf '%s' "$ARM64_BUILD_PACKAGES|$ARM64_LIBRARY_PACKAGES" | sha256sum | cut -c1-16)"
     if [ -d "$base" ] && is_fresh "$stamp" "$want"; then
         echo "using the cross-build system made $(date -d "@$(cut -d' ' -f1 "$stamp")" '+%F %T') in $base"
+        in_build "$suite" dpkg-query -W -f='${Package}:${Architecture} ${Version}\n' libsfml-dev:arm64
         return
     fi
     echo "making the cross-build system of $suite in $base"
