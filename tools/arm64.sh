@@ -280,7 +280,9 @@ cmd_reproducible() {
         in_build "$suite" env JOBS="$jobs" bash -c "$package_script" bash starquill
         sleep 2
     fi
-    in_build "$suite" env JOBS="$jobs" bash -c "$package_script" bash second
+    # Compiled anew: ccache, which takes paths below /root/work as the same, could hand the second
+    # build the first one's objects.
+    in_build "$suite" env JOBS="$jobs" CCACHE_DISABLE=1 bash -c "$package_script" bash second
     first=$(ls "$work"/starquill/build/arm64/starquill_*_arm64.deb)
     second=$(ls "$work"/second/build/arm64/starquill_*_arm64.deb)
     [ "${first##*/}" = "${second##*/}" ] || { echo "DIFFERENT names: ${first##*/} ${second##*/}"; return 1; }
