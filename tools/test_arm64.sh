@@ -47,7 +47,9 @@ duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 detail() {
     local log=$1
     case $2 in
-        buildsys) grep -Eo 'libsfml-dev:arm64 [^ ]+' "$log" | tail -n 1 | sed 's/^libsfml-dev:arm64/SFML/' ;;
+        buildsys) grep -Eo 'libsfml-dev:arm64 [^ ]+' "$log" | tail -n 1 | sed 's/^libsfml-dev:arm64/SFML/'
+            grep -q '^using the cross-build system' "$log" && printf ', cached' ;;
+        system) grep -q '^using the arm64 system' "$log" && printf 'cached' || printf 'made' ;;
         package) grep -Eo 'the package: .*' "$log" | sed -E 's|the package: .*/||' ;;
         unit) grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 |
             sed -E 's/.*failed out of ([0-9]+)/\1 tests/'
@@ -70,67 +72,72 @@ stop() {
 }
 trap stop INT TERM
 
-declare -A result time what
-rows=()
-started=$SECONDS
-for suite in "$@"; do
-    for step in $(steps_of "$suite"); do
-        [[ " ${chosen[*]} " == *" $step "* ]] || continue
-        row=$suite.$step
-        rows+=("$row")
-        time[$row]=
-        what[$row]=
-        blocked=
-        for need in ${needs[$step]:-}; do
-            case ${result[$suite.$need]:-pass} in pass) ;; *) blocked=$need ;; esac
+# Read whole before it runs, and ended on the line that calls it, so that an edit of this file
+# while it runs changes nothing of that run.
+main() {
+    declare -A result time what
+    rows=()
+    started=$SECONDS
+    for suite in "$@"; do
+        for step in $(steps_of "$suite"); do
+            [[ " ${chosen[*]} " == *" $step "* ]] || continue
+            row=$suite.$step
+            rows+=("$row")
+            time[$row]=
+            what[$row]=
+            blocked=
+            for need in ${needs[$step]:-}; do
+                case ${result[$suite.$need]:-pass} in pass) ;; *) blocked=$need ;; esac
+            done
+            if [ -n "$blocked" ]; then
+                result[$row]=skipped
+                what[$row]="$blocked did not pass"
+                say "[arm64 $suite] $step: skipped, as $blocked did not pass"
+                continue
+            fi
+            log=$logs/$suite-$step.log
+            say "[arm64 $suite] $step (at most $(duration "${limit[$step]}")), log: $log"
+            t0=$SECONDS
+            status=0
+            # A process group of its own, which an interrupt or the time limit ends whole.
+            setsid timeout --kill-after=10 "${limit[$step]}" tools/arm64.sh "$step" "$suite" >"$log" 2>&1 </dev/null &
+            child=$!
+            wait "$child" || status=$?
+            child=
+            time[$row]=$((SECONDS - t0))
+            case $status in
+                0) result[$row]=pass ;;
+                124 | 137) result[$row]=TIMEOUT ;;
+                *) result[$row]=FAIL ;;
+            esac
+            what[$row]=$(detail "$log" "$step")
+            say "[arm64 $suite] $step: ${result[$row]} in $(duration "${time[$row]}") ${what[$row]}"
+            if [ "$status" -ne 0 ]; then
+                say "---- last lines of $log ----"
+                tail -n 40 "$log" >&2
+                say "----"
+            fi
         done
-        if [ -n "$blocked" ]; then
-            result[$row]=skipped
-            what[$row]="$blocked did not pass"
-            say "[arm64 $suite] $step: skipped, as $blocked did not pass"
-            continue
-        fi
-        log=$logs/$suite-$step.log
-        say "[arm64 $suite] $step (at most $(duration "${limit[$step]}")), log: $log"
-        t0=$SECONDS
-        status=0
-        # A process group of its own, which an interrupt or the time limit ends whole.
-        setsid timeout --kill-after=10 "${limit[$step]}" tools/arm64.sh "$step" "$suite" >"$log" 2>&1 </dev/null &
-        child=$!
-        wait "$child" || status=$?
-        child=
-        time[$row]=$((SECONDS - t0))
-        case $status in
-            0) result[$row]=pass ;;
-            124 | 137) result[$row]=TIMEOUT ;;
-            *) result[$row]=FAIL ;;
-        esac
-        what[$row]=$(detail "$log" "$step")
-        say "[arm64 $suite] $step: ${result[$row]} in $(duration "${time[$row]}") ${what[$row]}"
-        if [ "$status" -ne 0 ]; then
-            say "---- last lines of $log ----"
-            tail -n 40 "$log" >&2
-            say "----"
-        fi
     done
-done
 
-passed=0 failed=0 skipped=0
-for row in "${rows[@]}"; do
-    case ${result[$row]} in
-        pass) passed=$((passed + 1)) ;;
-        skipped) skipped=$((skipped + 1)) ;;
-        *) failed=$((failed + 1)) ;;
-    esac
-done
-{
-    printf '%-9s %-13s %-8s %-7s %s\n' suite step result time ran
+    passed=0 failed=0 skipped=0
     for row in "${rows[@]}"; do
-        t=-
-        if [ -n "${time[$row]}" ]; then t=$(duration "${time[$row]}"); fi
-        printf '%-9s %-13s %-8s %-7s %s\n' "${row%%.*}" "${row#*.}" "${result[$row]}" "$t" "${what[$row]}"
+        case ${result[$row]} in
+            pass) passed=$((passed + 1)) ;;
+            skipped) skipped=$((skipped + 1)) ;;
+            *) failed=$((failed + 1)) ;;
+        esac
     done
-    printf 'whole run: %s; logs in %s\n' "$(duration $((SECONDS - started)))" "$logs"
-    printf 'arm64: %d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
-} | tee "$logs/summary.txt"
-[ "$failed" -eq 0 ] && [ "$skipped" -eq 0 ]
+    {
+        printf '%-9s %-13s %-8s %-7s %s\n' suite step result time ran
+        for row in "${rows[@]}"; do
+            t=-
+            if [ -n "${time[$row]}" ]; then t=$(duration "${time[$row]}"); fi
+            printf '%-9s %-13s %-8s %-7s %s\n' "${row%%.*}" "${row#*.}" "${result[$row]}" "$t" "${what[$row]}"
+        done
+        printf 'whole run: %s; logs in %s\n' "$(duration $((SECONDS - started)))" "$logs"
+        printf 'arm64: %d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
+    } | tee "$logs/summary.txt"
+    [ "$failed" -eq 0 ] && [ "$skipped" -eq 0 ]
+}
+main "$@"; exit
