@@ -1,6 +1,7 @@
 """The arm64 Debian package installed with apt in a clean Debian arm64 system, and used there by a
 player as on a Raspberry Pi: a whole game in the window, its score kept in the player's folder,
-and the list tool's check, decks and use --deck. Every program of that system is arm64 code run
+the list tool's check, decks and use --deck, and an export opened as `starquill FILE` played. Every
+program of that system is arm64 code run
 under qemu-user; the X server, xdotool and the screenshots are this machine's, the display's
 socket shared with the system (tools/arm64.sh play).
 
@@ -15,8 +16,9 @@ import shlex
 import subprocess
 import unittest
 
-from harness import LIMIT, GameTestCase, score_rows
-from screens import menu_shown, play_term_game_to_board
+from harness import LIMIT, GameTestCase, score_rows, wait_for
+from screens import answer, choose_mode, enter_name, menu_shown, miss_until_game_over, play_term_game_to_board
+from test_list_window import TITLE, list_window_shown
 
 ROOT = os.environ.get("STARQUILL_ARM64_ROOT", "")
 RUN = shlex.split(os.environ.get("STARQUILL_ARM64_RUN", ""))
@@ -72,6 +74,41 @@ class Arm64SystemTest(GameTestCase):
         again.type("Q")
         self.assertEnds(again, 0)
         self.assertEqual(score_rows(self.here(FOLDER)), rows + [(name, -1200)])
+
+    def test_a_file_opened_with_the_game_is_played(self):
+        # A flash-card app's export in a folder named in another language, as the list window's
+        # own test has it.
+        export = "/home/player/Zoë/Netzwerk.tsv"
+        made = self.as_player("sh", "-c", 'mkdir -p "${0%/*}" && printf "%b" "$1" >"$0"', export,
+                              "Term\\tDefinition\\tTags\\r\\nNTP\\tNetwork Time Protocol\\tnet\\r\\nMTU\\t\\tnet\\r\\n")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        rows = score_rows(self.here(FOLDER))
+        name = f"Ada{len(rows)}"
+        game = self.start_game(self.tmp, wait_window=False, command=[*RUN, "starquill", export])
+
+        def find():
+            if not game.running():
+                raise AssertionError(f"the launcher ended (status {game.process.returncode}); "
+                                     f"stderr: {game.stderr()!r}")
+            found = self.display.run("xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$", check=False)
+            return found.stdout.split()[0] if found.stdout.split() else None
+        game.window = wait_for(find, LIMIT, "the list window")
+        game.focus()
+        game.wait_picture("list-window", list_window_shown)
+        game.key("Return")
+
+        # The game asks the export's one question: its full name is the one hit, and twelve misses
+        # then bring the new ship down: 100 - 1200.
+        game.wait_window()
+        self.assertEqual(self.read(f"{FOLDER}/acronyms.txt"), b"NTP,Network Time Protocol\n")
+        choose_mode(game, 2)
+        answer(game, "Network Time Protocol")
+        miss_until_game_over(game)
+        enter_name(game, name)
+        game.type("n")
+        self.assertEnds(game, 0)
+        self.assertEqual(score_rows(self.here(FOLDER)), rows + [(name, -1100)])
+        self.assertIn("The installed game now asks from Netzwerk.tsv: copied to ", game.stdout())
 
     def test_the_list_tool_checks_lists_and_the_decks_and_puts_one_in_place(self):
         checked = self.as_player("starquill-list", "check", f"{DECKS}/computing.txt")
