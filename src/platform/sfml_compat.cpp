@@ -48,6 +48,18 @@ const sf::Font* textFont(const sf::Text& text)
 #endif
 }
 
+sf::Vector2f characterPosition(const sf::Text& text, std::size_t index)
+{
+#if SFML_VERSION_MAJOR > 3 || (SFML_VERSION_MAJOR == 3 && SFML_VERSION_MINOR >= 1)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return text.findCharacterPos(index);
+#pragma GCC diagnostic pop
+#else
+    return text.findCharacterPos(index);
+#endif
+}
+
 sf::Sprite blankSprite()
 {
 #if SFML_VERSION_MAJOR >= 3

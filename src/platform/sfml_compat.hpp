@@ -37,6 +37,10 @@ sf::Text newText(const sf::String& string, const sf::Font& font, unsigned charac
 // The font `text` is drawn in, or nullptr for a blank one. SFML 3 returns a reference.
 const sf::Font* textFont(const sf::Text& text);
 
+// Where the character at `index` of `text` begins (at its end for the text's length). SFML 3.1
+// deprecates the call for its shaped glyphs; it still gives the same place.
+sf::Vector2f characterPosition(const sf::Text& text, std::size_t index);
+
 // A sprite that shows nothing, for a record's member until the record is loaded. SFML 3 has no
 // sprite without a texture: there it is bound to an empty texture of its own.
 sf::Sprite blankSprite();

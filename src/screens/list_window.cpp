@@ -126,7 +126,7 @@ sf::Text lineText(const std::string& utf8, const sf::Font& font, unsigned size, 
         return text;
     const float ellipsis = rectWidth(makeText(L"\u2026", font, size, colour, {0, 0}).getLocalBounds());
     std::size_t fits = string.getSize();
-    while (fits > 0 && text.findCharacterPos(fits).x - leftEdge > rightEdge - leftEdge - ellipsis)
+    while (fits > 0 && characterPosition(text, fits).x - leftEdge > rightEdge - leftEdge - ellipsis)
         --fits;
     text.setString(string.substring(0, fits) + sf::String(L"\u2026"));
     return text;
