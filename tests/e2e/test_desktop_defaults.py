@@ -28,6 +28,11 @@ MimeType={";".join(TYPES)};
 """
 # What a desktop's defaults list (or a player's choice) says, in the system's configuration.
 MIMEAPPS = "/etc/xdg/mimeapps.list"
+# The stand-in's own mailcap lines, as a package that opens these types ships them. update-mime
+# ranks lines of one priority in no fixed order from one run to the next (the stand-in's desktop
+# entry and util-linux's `more` share the default priority for plain text), so the stand-in's are
+# above the default: what `see` runs before the install is then one program, not a draw.
+STAND_IN_MAILCAP = "/usr/lib/mime/packages/" + STAND_IN
 
 
 def run(*command, env=None):
@@ -74,6 +79,8 @@ class InstallKeepsDefaultsTest(unittest.TestCase):
         os.chmod(script, 0o755)
         with open(os.path.join(APPLICATIONS, STAND_IN + ".desktop"), "w") as f:
             f.write(STAND_IN_ENTRY)
+        with open(STAND_IN_MAILCAP, "w") as f:
+            f.write("".join(f'{t}; stand-in-editor %s; test=test -n "$DISPLAY"; priority=6\n' for t in TYPES))
         # Its package's triggers would run these.
         run("update-desktop-database", APPLICATIONS)
         run("update-mime")
@@ -82,7 +89,12 @@ class InstallKeepsDefaultsTest(unittest.TestCase):
         os.makedirs(os.path.dirname(MIMEAPPS), exist_ok=True)
         with open(MIMEAPPS, "w") as f:
             f.write("[Default Applications]\n" + "".join(f"{t}={STAND_IN}.desktop\n" for t in TYPES))
+        # Newer mailcaps read the defaults lists too: made again, as the next package's trigger
+        # would, so that the install below changes nothing but Starquill's own lines.
+        run("update-mime")
         before = self.defaults()
+        for mime_type, (xdg, see) in before.items():
+            self.assertTrue(see.startswith("stand-in-editor "), (mime_type, see))
         for mime_type, (xdg, see) in before.items():
             self.assertEqual(xdg, STAND_IN + ".desktop", mime_type)
 
