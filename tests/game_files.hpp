@@ -33,7 +33,8 @@ inline void writePicture(const std::string& path, unsigned width, unsigned heigh
     ASSERT_TRUE(picture.saveToFile(path));
 }
 
+// `path` is UTF-8, as every name in the tests is: Windows reads a plain string in its code page.
 inline void writeFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary) << bytes;
 }

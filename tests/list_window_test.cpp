@@ -2,6 +2,7 @@
 // findings, an export and an empty file, and what Enter, Escape, closing and H do. No display.
 
 #include "fake_window.hpp"
+#include "platform/system.hpp"
 #include "sandbox.hpp"
 #include "screens/list_window.hpp"
 
@@ -45,8 +46,8 @@ TEST(ListWindow, AListWithFindingsShowsTheFirstOnesAndTheCommandForAll)
         "unit3.txt:2: \"Mémoire vive\" cannot be answered in Term Mode: \"é\" (U+00E9) cannot be typed");
     EXPECT_EQ(view.findings[1], "unit3.txt:3: no comma: a question is an acronym, a comma and its full name");
     EXPECT_EQ(view.more,
-              "and 4 more: starquill-list check '" + (directory.path() / "unit3.txt").u8string() +
-                  "' lists them all");
+              "and 4 more: starquill-list check " +
+                  quotedForShell((directory.path() / "unit3.txt").u8string()) + " lists them all");
     EXPECT_NE(view.keys.find("Enter: play"), std::string::npos);
 
     applyListWindowEvent(window, typed('x'));

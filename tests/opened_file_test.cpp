@@ -96,7 +96,7 @@ TEST(OpenedFile, AListIsCheckedAndAnExportImportedInTheirOwnWords)
     writeFile("networking.tsv",
               "Term\tDefinition\tTags\nNTP\tNetwork Time Protocol\tnet\n"
               "DNS\tSystème de noms de domaine\tnet\nMTU\t\tnet\n");
-    writeFile("Wörter.csv", "Begriff;Erklärung\r\nEUR;Euro € – “Waehrung”\r\n");
+    writeFile(fs::u8path("Wörter.csv"), "Begriff;Erklärung\r\nEUR;Euro € – “Waehrung”\r\n");
 
     const OpenedFile list = openListFile("unit3.txt");
     EXPECT_EQ(list.refusal, "");
