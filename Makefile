@@ -156,14 +156,15 @@ fuzz-run:
 	        -artifact_prefix=build/fuzz/artifacts/$$target- build/fuzz/corpus/$$target; \
 	done
 
-# The committed tree proved on clean Debian 12, 13 and testing systems (tools/test_distros.sh):
+# The committed tree proved on clean Debian 12, 13 and testing systems (tools/test_distros.py):
 # DISTROS names some of them, e.g. make test-distros DISTROS=trixie. The systems are cached in
 # DISTROS_CACHE, outside the clone; the script says what DISTROS_BUDGET, DISTROS_STEPS, DISTROS_KEEP
 # and DISTROS_MIRROR do.
 .PHONY: test-distros deps-distros
 DISTROS ?= bookworm trixie forky
 DISTROS_CACHE ?= /var/cache/starquill/distros
-DISTROS_PACKAGES := debootstrap git
+# python3 runs the steps (tools/platform_steps.py).
+DISTROS_PACKAGES := debootstrap git python3
 
 deps-distros:
 	$(call install_missing,$(DISTROS_PACKAGES))
@@ -171,7 +172,7 @@ deps-distros:
 test-distros: deps-distros
 	$(SUDO) env DISTROS_CACHE='$(DISTROS_CACHE)' DISTROS_LOGS='$(CURDIR)/build/distros' \
 	    $(foreach v,DISTROS_BUDGET DISTROS_STEPS DISTROS_KEEP DISTROS_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
-	    tools/test_distros.sh $(DISTROS)
+	    tools/test_distros.py $(DISTROS)
 
 # Two kinds of figure: timed (Google Benchmark; BENCH_ARGS go to its program, e.g.
 # BENCH_ARGS='--benchmark_filter=frame/board'), then counted instructions (bench/count.py under
@@ -225,7 +226,8 @@ test-desktop-defaults: package
 # zip and the installer (nsis' makensis) hold (packaging/windows/).
 .PHONY: windows windows-deps deps-windows
 WINDOWS_CACHE ?= /var/cache/starquill/windows
-# tcl: tclsh, which makes SQLite's amalgamation; dpkg-dev: dpkg-source, which unpacks the sources.
+# tcl: tclsh, which makes SQLite's amalgamation; dpkg-dev: dpkg-source, which unpacks the sources;
+# python3: windows_deps.sh's decisions (tools/windows_deps.py) and the manifests' writer.
 # The header-only CLI11 and utfcpp are copied from their packages, GoogleTest is built from
 # googletest's sources.
 WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
@@ -252,7 +254,7 @@ windows: windows-deps
 	@echo "The Windows release: build/windows/Starquill-*-windows-x64.zip (portable) and build/windows/Starquill-*-windows-x64-setup.exe (the installer)"
 	@echo "Their manifests for winget and Scoop: build/windows/manifests/"
 
-# The Windows release proven under Wine in Xvfb (tools/test_windows.sh): `make windows` and the
+# The Windows release proven under Wine in Xvfb (tools/test_windows.py): `make windows` and the
 # windows-debug preset built, the cross-built unit tests and the end-to-end tests run under Wine,
 # the installer and the zip played, and two builds of the last commit compared. Each step's log is
 # in build/windows-tests/STEP.log; WINDOWS_TESTS names some of the steps, e.g.
@@ -268,7 +270,7 @@ deps-test-windows:
 	$(call install_missing,$(TEST_WINDOWS_PACKAGES))
 
 test-windows: deps-test-windows windows-deps
-	WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' tools/test_windows.sh $(WINDOWS_TESTS)
+	WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' tools/test_windows.py $(WINDOWS_TESTS)
 
 # The benchmark program cross-built for Windows, with Google Benchmark built from Debian's source as
 # the other libraries are, and run under Wine in Xvfb; BENCH_ARGS as for make bench. Its Wine
@@ -302,7 +304,7 @@ ARM64_BUILD_PACKAGES := crossbuild-essential-arm64 qemu-user-static cmake make p
 ARM64_LIBRARY_PACKAGES := libsfml-dev libsqlite3-dev libcsv-dev libx11-dev libgl1-mesa-dri
 ARM64_ENV = $(SUDO) env ARM64_CACHE='$(ARM64_CACHE)' JOBS='$(JOBS)' \
     ARM64_BUILD_PACKAGES='$(ARM64_BUILD_PACKAGES)' ARM64_LIBRARY_PACKAGES='$(ARM64_LIBRARY_PACKAGES)' \
-    $(foreach v,ARM64_MIRROR ARM64_STEPS,$(if $($(v)),$(v)='$($(v))'))
+    $(foreach v,ARM64_MIRROR ARM64_STEPS ARM64_BUDGET,$(if $($(v)),$(v)='$($(v))'))
 
 deps-arm64:
 	$(call install_missing,$(ARM64_PACKAGES))
@@ -310,13 +312,13 @@ deps-arm64:
 package-arm64: deps-arm64
 	$(ARM64_ENV) tools/arm64.sh package $(ARM64_SUITE)
 
-# The arm64 build proven as arm64 code under qemu-user (tools/test_arm64.sh): on Debian 12 the
+# The arm64 build proven as arm64 code under qemu-user (tools/test_arm64.py): on Debian 12 the
 # package made, made again from a second clone and compared, the unit tests cross-built and run,
 # and the package installed with apt in a clean arm64 system, played there in Xvfb and removed; on
 # Debian 13 and testing the build against their SFML and its unit tests. ARM64_SUITES names the
 # releases, the first of them the one installed; ARM64_STEPS some of the steps, e.g.
 # make test-arm64 ARM64_SUITES=trixie ARM64_STEPS="buildsys unit". Each step's log is in
-# build/arm64-tests/SUITE-STEP.log.
+# build/arm64-tests/SUITE/STEP.log; ARM64_BUDGET (seconds) bounds the whole run.
 ARM64_SUITES ?= bookworm trixie forky
 # The X server, xdotool and ImageMagick drive the arm64 system's game from here; file reads its
 # programs' architecture.
@@ -326,4 +328,4 @@ deps-test-arm64:
 	$(call install_missing,$(TEST_ARM64_PACKAGES))
 
 test-arm64: deps-arm64 deps-test-arm64
-	$(ARM64_ENV) tools/test_arm64.sh $(ARM64_SUITES)
+	$(ARM64_ENV) tools/test_arm64.py $(ARM64_SUITES)

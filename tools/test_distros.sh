@@ -1,71 +1,29 @@
 #!/usr/bin/env bash
-# test_distros.sh [SUITE...]: proves the committed tree on clean Debian systems, one after another.
-#
-# For each suite (default: bookworm trixie forky) it keeps a minimal Debian system made with
-# debootstrap in a cache outside the clone, made again when missing, half-made or a week old. Each
-# run works in a fresh copy of it: a clone of this repository's HEAD at /root/starquill runs the
-# README's commands as a newcomer would, as root (`make run` without a display, `make check`,
-# `make e2e`, `make package`, and `make test-desktop-defaults`, which installs the package with apt),
-# each under a time limit. The packages the Makefile installs are
-# downloaded once into the cache and kept there; nothing but git and make is put into the cached
-# system itself. It ends with one table: suite, SFML version, each step's result and time.
+# test_distros.sh STEP SUITE ROOT [BUNDLE]: one step of `make test-distros`, which proves the
+# committed tree on clean Debian systems; tools/test_distros.py runs the steps, each under a time
+# limit, for each suite, and says what they do. The steps:
+#   setup     a fresh copy of SUITE's cached system in ROOT (made first when missing, half-made or
+#             a week old), with a clone of the bundle BUNDLE in /root/starquill
+#   run, check, e2e, package
+#             the README's commands in that clone, as a newcomer runs them, as root
+#   defaults  `make test-desktop-defaults` in that clone, which installs the package with apt
+#   sfml      prints the version of libsfml-dev that the system installed
 #
 # Every chroot command runs in its own mount and PID namespaces, so a run that is cut off (timeout,
 # Ctrl-C, a killed CI job) leaves nothing mounted and nothing running.
 #
-# Environment:
-#   DISTROS_CACHE   where the systems and apt's downloads are kept (/var/cache/starquill/distros)
-#   DISTROS_LOGS    where each step's full log goes (build/distros of this clone)
-#   DISTROS_MIRROR  the Debian archive (default: the one this machine's apt uses)
-#   DISTROS_BUDGET  seconds for the whole run (2700); a step gets no more than what is left
-#   DISTROS_STEPS   the steps to run after the set-up (run check e2e package defaults)
-#   DISTROS_KEEP=1  keeps each run's system in DISTROS_CACHE/work/SUITE to look around in
+# Environment: DISTROS_CACHE (where the systems and apt's downloads are kept:
+# /var/cache/starquill/distros), DISTROS_MIRROR (the Debian archive; test_distros.py names the one
+# this machine's apt uses).
 set -euo pipefail
 
-repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
-if [ $# -eq 0 ]; then set -- bookworm trixie forky; fi
+if [ $# -lt 3 ]; then
+    echo "usage: $0 STEP SUITE ROOT [BUNDLE] (make test-distros, or tools/test_distros.py, runs them all)" >&2
+    exit 2
+fi
 cache=${DISTROS_CACHE:-/var/cache/starquill/distros}
-logs=${DISTROS_LOGS:-$repo/build/distros}
-budget=${DISTROS_BUDGET:-2700}
+mirror=${DISTROS_MIRROR:?DISTROS_MIRROR names the Debian archive}
 max_age=$((7 * 24 * 3600))
-
-steps=(setup run check e2e package defaults)
-# DISTROS_STEPS="run" runs only those after the set-up; the others are left out of the verdict.
-read -r -a chosen <<<"${DISTROS_STEPS:-${steps[*]}}"
-# Each step's time limit in seconds: generous beside what it takes (see the README), short
-# enough that a hang cannot eat the run.
-declare -A limit=([setup]=900 [run]=1200 [check]=1200 [e2e]=1800 [package]=900 [defaults]=900)
-# What each step runs in the clone. `make run` has no display here: it passes when it built the
-# program and then said there is no display.
-declare -A command=(
-    [run]='make run; status=$?; test -x build/release/src/app/starquill || { echo "test-distros: make run built no program"; exit 1; }; test $status -ne 0 || { echo "test-distros: make run exited 0 without a display"; exit 1; }'
-    [check]='make check'
-    [e2e]='make e2e'
-    [package]='make package'
-    [defaults]='make test-desktop-defaults'
-)
-no_display_line="No display to open the game's window on:"
-
-say() { printf '%s\n' "$*" >&2; }
-die() { say "test-distros: $*"; exit 2; }
-
-[ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, unshare and chroot): run it with sudo"
-for tool in debootstrap unshare setpriv flock timeout chroot; do
-    command -v "$tool" >/dev/null || die "$tool is missing (make test-distros installs it)"
-done
-
-# The archive this machine's apt reads Debian from, so the systems come from the same place.
-apt_mirror() {
-    local uri
-    uri=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-    if [ -z "$uri" ]; then
-        uri=$(awk '$1 == "deb" && $2 !~ /^\[/ && $2 !~ /security/ { print $2; exit }' \
-            /etc/apt/sources.list 2>/dev/null || true)
-    fi
-    [ -n "$uri" ] || die "found no Debian archive in apt's sources: set DISTROS_MIRROR"
-    printf '%s\n' "$uri"
-}
-mirror=${DISTROS_MIRROR:-$(apt_mirror)}
 
 # debootstrap 1.0.128 (Debian 12) has no script of its own for suites newer than trixie.
 debootstrap_script() {
@@ -133,8 +91,8 @@ ensure_base() {
     echo "$(date +%s) $mirror" >"$stamp"
 }
 
-# setup SUITE ROOT BUNDLE: a fresh copy of the cached system with a clone of HEAD in /root.
-setup() {
+# step_setup SUITE ROOT BUNDLE: a fresh copy of the cached system with a clone of HEAD in /root.
+step_setup() {
     local suite=$1 root=$2 bundle=$3
     mkdir -p "$cache/apt/$suite/archives/partial" "$cache/apt/$suite/lists/partial"
     ensure_base "$suite"
@@ -151,138 +109,27 @@ setup() {
     in_root "$root" "$suite" git -C /root/starquill log -1 --format='cloned %h %s'
 }
 
-# The steps run in a shell of their own under `timeout`.
-export -f in_root ensure_base setup debootstrap_script is_released
-export cache mirror max_age
-
-duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
-
-# The step being run, so that an interrupt can end it (its namespaces take the rest with it).
-child=
-stop() {
-    if [ -n "$child" ]; then kill -KILL "$child" 2>/dev/null || true; fi
-    say "test-distros: interrupted"
-    exit 130
-}
-trap stop INT TERM
-
-# run_step LOG LIMIT COMMAND...: the exit status of COMMAND, 124 or 137 when it ran out of time.
-# The step runs in a PID namespace of its own, whose every process is killed with it: when its time
-# is up (what is still there 10 s after the TERM), and when this script dies, even by SIGKILL
-# (each link of timeout and unshare dies with its parent). timeout stays in this script's process
-# group, so a CI that kills the group reaches it too.
-run_step() {
-    local log=$1 seconds=$2 status=0
-    shift 2
-    setpriv --pdeathsig KILL timeout --foreground --kill-after=10 "$seconds" \
-        setpriv --pdeathsig KILL unshare --pid --fork --kill-child \
-        bash -c 'set -euo pipefail; "$@"' bash "$@" >"$log" 2>&1 </dev/null &
-    child=$!
-    wait "$child" || status=$?
-    child=
-    return "$status"
+# in_clone SUITE ROOT COMMAND: COMMAND run by bash in the clone of the system in ROOT.
+in_clone() {
+    in_root "$2" "$1" bash -c "cd /root/starquill && { $3; }"
 }
 
-# The tree is cloned from its commits: uncommitted work is not tested.
-bundle_dir=$(mktemp -d)
-trap_cleanup() { rm -rf "$bundle_dir"; }
-trap trap_cleanup EXIT
-branch=$(git -C "$repo" symbolic-ref -q HEAD || true)
-git -C "$repo" bundle create "$bundle_dir/starquill.bundle" HEAD $branch 2>/dev/null
-if [ -n "$(git -C "$repo" status --porcelain)" ]; then
-    say "test-distros: note: uncommitted changes are not tested; this tests $(git -C "$repo" log -1 --format=%h)"
-fi
+# `make run` has no display here: it passes when it built the program and then said there is no
+# display.
+step_run() {
+    local suite=$1 root=$2 status=0 said="No display to open the game's window on:"
+    in_clone "$suite" "$root" 'make run' 2>&1 | tee "$root/make-run.log" || status=$?
+    [ -x "$root/root/starquill/build/release/src/app/starquill" ] ||
+        { echo "test-distros: make run built no program"; return 1; }
+    [ "$status" -ne 0 ] || { echo "test-distros: make run exited 0 without a display"; return 1; }
+    grep -qF "$said" "$root/make-run.log" || { echo "test-distros: make run did not say: $said"; return 1; }
+}
+step_check() { in_clone "$1" "$2" 'make check'; }
+step_e2e() { in_clone "$1" "$2" 'make e2e'; }
+step_package() { in_clone "$1" "$2" 'make package'; }
+step_defaults() { in_clone "$1" "$2" 'make test-desktop-defaults'; }
+# shellcheck disable=SC2016 # dpkg-query's field, for dpkg-query to expand
+step_sfml() { in_root "$2" "$1" dpkg-query -W -f='${Version}' libsfml-dev; }
 
-declare -A result time sfml
-started=$SECONDS
-for suite in "$@"; do
-    mkdir -p "$cache" "$logs/$suite"
-    rm -f "$logs/$suite"/*.log
-    # One run of a suite at a time: its cached system, downloads and work copy are its own.
-    exec {lock}>"$cache/$suite.lock"
-    if ! flock -n "$lock"; then
-        say "[$suite] waiting for another run of $suite to finish"
-        flock "$lock"
-    fi
-    root=$cache/work/$suite
-    sfml[$suite]=-
-    for step in "${steps[@]}"; do
-        result[$suite.$step]=skipped
-        time[$suite.$step]=
-    done
-    for step in "${steps[@]}"; do
-        if [ "$step" != setup ] && [ "${result[$suite.setup]}" != pass ]; then break; fi
-        if [ "$step" != setup ] && [[ " ${chosen[*]} " != *" $step "* ]]; then
-            result[$suite.$step]=-
-            continue
-        fi
-        left=$((budget - (SECONDS - started)))
-        if [ "$left" -lt 60 ]; then
-            say "[$suite] $step: skipped, the run's budget of ${budget} s is spent"
-            continue
-        fi
-        seconds=${limit[$step]}
-        [ "$seconds" -le "$left" ] || seconds=$left
-        log=$logs/$suite/$step.log
-        say "[$suite] $step (at most $(duration "$seconds")), log: $log"
-        t0=$SECONDS
-        status=0
-        if [ "$step" = setup ]; then
-            run_step "$log" "$seconds" setup "$suite" "$root" "$bundle_dir/starquill.bundle" || status=$?
-        else
-            run_step "$log" "$seconds" in_root "$root" "$suite" \
-                bash -c "cd /root/starquill && { ${command[$step]}; }" || status=$?
-            if [ "$step" = run ] && [ "$status" -eq 0 ] && ! grep -qF "$no_display_line" "$log"; then
-                echo "test-distros: make run did not say: $no_display_line" >>"$log"
-                status=1
-            fi
-        fi
-        time[$suite.$step]=$((SECONDS - t0))
-        case $status in
-            0) result[$suite.$step]=pass ;;
-            124 | 137) result[$suite.$step]=TIMEOUT ;;
-            *) result[$suite.$step]=FAIL ;;
-        esac
-        say "[$suite] $step: ${result[$suite.$step]} in $(duration "${time[$suite.$step]}")"
-        if [ "$status" -ne 0 ]; then
-            say "---- last lines of $log ----"
-            tail -n 40 "$log" >&2
-            say "----"
-        fi
-    done
-    if [ -d "$root" ] && [ "${result[$suite.setup]}" = pass ]; then
-        sfml[$suite]=$(in_root "$root" "$suite" dpkg-query -W -f='${Version}' libsfml-dev 2>/dev/null || echo -)
-    fi
-    if [ "${DISTROS_KEEP:-}" != 1 ]; then rm -rf --one-file-system "$root"; fi
-    exec {lock}>&-
-done
-
-# The table, also kept beside the logs.
-passed=0 failed=0 skipped=0
-for suite in "$@"; do
-    for step in "${steps[@]}"; do
-        case ${result[$suite.$step]} in
-            pass) passed=$((passed + 1)) ;;
-            -) ;;
-            skipped) skipped=$((skipped + 1)) ;;
-            *) failed=$((failed + 1)) ;;
-        esac
-    done
-done
-{
-    printf '%-10s %-16s' distro SFML
-    for step in "${steps[@]}"; do printf ' %-15s' "$step"; done
-    printf '\n'
-    for suite in "$@"; do
-        printf '%-10s %-16s' "$suite" "${sfml[$suite]}"
-        for step in "${steps[@]}"; do
-            r=${result[$suite.$step]}
-            if [ -n "${time[$suite.$step]}" ]; then r="$r $(duration "${time[$suite.$step]}")"; fi
-            printf ' %-15s' "$r"
-        done
-        printf '\n'
-    done
-    printf 'whole run: %s; logs in %s\n' "$(duration $((SECONDS - started)))" "$logs"
-    printf 'distros: %d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
-} | tee "$logs/summary.txt"
-[ "$failed" -eq 0 ] && [ "$skipped" -eq 0 ]
+declare -F "step_$1" >/dev/null || { echo "$0: no such step: $1" >&2; exit 2; }
+"step_$1" "${@:2}"

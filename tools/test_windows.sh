@@ -1,53 +1,28 @@
 #!/usr/bin/env bash
-# test_windows.sh [STEP...]: proves the Windows release under Wine in Xvfb, as CI runs it.
-#
-# Steps, each under a time limit, each with its log in build/windows-tests/STEP.log:
-#   prefix        a Wine prefix made once with wineboot (kept while Wine's version stays), which
-#                 every test copies rather than making its own
-#   build         `make windows` (the release programs, the zip and the installer) and the
-#                 windows-debug preset with its unit tests
-#   unit          the cross-built unit tests under Wine through CTest (the toolchain's emulator)
-#   e2e           the end-to-end tests against the release's starquill.exe, the same files as on
-#                 Debian (menu, play, end of game, faults, the list tool)
-#   installer     a silent install in a fresh prefix, the Start menu's entries played, an upgrade and
-#                 the uninstall
-#   zip           the zip unpacked into a folder of a non-ASCII name and played
-#   manifests     winget's and Scoop's manifests against their schemas and the built files: the
-#                 setup run with winget's switches, the zip laid out and played as Scoop does
-#   reproducible  two clones of the last commit built apart: the .exe files, the zip and the
-#                 installer compared byte for byte
-# It ends with a table of the steps (result, time, what ran) and a line
-# "windows: N passed, N failed, N skipped"; its status is non-zero when a step did not pass.
+# test_windows.sh STEP: one step of `make test-windows`, which proves the Windows release under
+# Wine in Xvfb, as CI runs it. tools/test_windows.py runs the steps, each under a time limit, with
+# its log in build/windows-tests/STEP.log, and ends with their table and the closing line
+# "windows: N passed, N failed, N skipped"; it says what each step does.
 #
 # Environment:
 #   WINDOWS_TESTS_LOGS   where the logs go (build/windows-tests of this clone)
 #   WINDOWS_CACHE        the libraries' cache that `make windows` keeps (/var/cache/starquill/windows)
 #   JOBS                 parallel jobs for builds and tests (the number of cores)
-set -uo pipefail
+set -euo pipefail
 
+if [ $# -ne 1 ]; then
+    echo "usage: $0 STEP (make test-windows, or tools/test_windows.py, runs them all)" >&2
+    exit 2
+fi
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
-cd "$repo" || exit 2
+cd "$repo"
 logs=${WINDOWS_TESTS_LOGS:-$repo/build/windows-tests}
 jobs=${JOBS:-$(nproc)}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-
-steps=(prefix build unit e2e installer zip manifests reproducible)
-if [ $# -gt 0 ]; then chosen=("$@"); else chosen=("${steps[@]}"); fi
-# Each step's time limit in seconds: generous beside what it takes, short enough that a hang
-# cannot eat CI's hour.
-declare -A limit=([prefix]=180 [build]=1200 [unit]=600 [e2e]=900 [installer]=300 [zip]=300 [manifests]=300 [reproducible]=900)
-
-say() { printf '%s\n' "$*" >&2; }
-for tool in "$wine" "$wineserver" xvfb-run Xvfb xdotool python3 unzip timeout git; do
-    command -v "$tool" >/dev/null || { say "test-windows: $tool is missing (make test-windows installs it)"; exit 2; }
-done
-
-mkdir -p "$logs"
 stage=$repo/build/windows/dist/Starquill
 template=$logs/wine-prefix
-# For the steps, which run in shells of their own.
-export repo logs jobs wine wineserver stage template
+mkdir -p "$logs"
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 # Every test of the harness copies this prefix and runs Windows programs through Wine's loader.
 export STARQUILL_WINE=$wine STARQUILL_WINE_PREFIX=$template STARQUILL_ASSETS=$repo/assets \
@@ -71,8 +46,8 @@ step_prefix() {
     rm -rf "$template" "$template.made"
     echo "making a prefix with $version (wineboot -i)"
     # No display: wineboot asks nothing, and installs neither Gecko nor Mono.
-    env -u DISPLAY WINEPREFIX="$template" "$wine" wineboot -i
-    WINEPREFIX="$template" "$wineserver" -w
+    env -u DISPLAY WINEPREFIX="$template" "$wine" wineboot -i || true
+    WINEPREFIX="$template" "$wineserver" -w || true
     [ -f "$template/system.reg" ] || { echo "wineboot made no prefix"; return 1; }
     echo "$version" >"$template.made"
     du -sh "$template"
@@ -93,9 +68,9 @@ step_unit() {
     # Each test is a program of its own, whose start under Wine mostly waits: twice as many at
     # once as there are cores. (A server kept up between them would keep its system programs
     # up too, and they hold the output pipes CTest waits on.)
-    WINEPREFIX=$logs/unit-prefix xvfb ctest --preset windows-debug -j $((2 * jobs)) --timeout 300
-    local status=$?
-    WINEPREFIX=$logs/unit-prefix "$wineserver" -k 2>/dev/null
+    local status=0
+    WINEPREFIX=$logs/unit-prefix xvfb ctest --preset windows-debug -j $((2 * jobs)) --timeout 300 || status=$?
+    WINEPREFIX=$logs/unit-prefix "$wineserver" -k 2>/dev/null || true
     return $status
 }
 
@@ -107,7 +82,8 @@ run_suites() {
         (cd tests/e2e && exec python3 -m unittest -v "$suite") >"$logs/e2e-$suite.log" 2>&1 &
         pids[$suite]=$!
         running=$((running + 1))
-        if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
+        # Each suite's status is read below, by its own wait.
+        if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
     done
     for suite in "$@"; do
         if ! wait "${pids[$suite]}"; then status=1; fi
@@ -171,91 +147,5 @@ step_reproducible() {
     return $status
 }
 
-duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
-
-# What a step ran, for the table: CTest's and unittest's counts.
-detail() {
-    local log=$1
-    case $2 in
-        unit) grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 |
-            sed -E 's/.*failed out of ([0-9]+)/\1 tests/'
-            local skipped
-            skipped=$(grep -c '(Skipped)\|Disabled' "$log")
-            [ "$skipped" -eq 0 ] || echo ", $skipped skipped" ;;
-        e2e | installer | zip | manifests)
-            awk '/^Ran [0-9]+ test/ { ran += $2 } /^(OK|FAILED) \(.*skipped=/ { n = $0; sub(/.*skipped=/, "", n); sub(/[^0-9].*/, "", n); skipped += n }
-                 END { if (ran) printf "%d tests%s", ran, skipped ? ", " skipped " skipped" : "" }' "$log" ;;
-        reproducible) printf '%s same, %s different' "$(grep -c '^same:' "$log")" "$(grep -c '^DIFFERENT:' "$log")" ;;
-    esac | tr -d '\n'
-}
-
-child=
-stop() {
-    if [ -n "$child" ]; then kill -TERM -- "-$child" 2>/dev/null || kill -TERM "$child" 2>/dev/null || true; fi
-    say "test-windows: interrupted"
-    exit 130
-}
-trap stop INT TERM
-
-declare -A result time what
-started=$SECONDS
-for step in "${steps[@]}"; do
-    result[$step]=-
-    time[$step]=
-    what[$step]=
-done
-for step in "${steps[@]}"; do
-    [[ " ${chosen[*]} " == *" $step "* ]] || continue
-    # A step needs the ones before it that it builds on.
-    case $step in
-        unit | e2e | installer | zip | manifests)
-            if [ "${result[build]}" = FAIL ] || [ "${result[build]}" = TIMEOUT ] || [ "${result[prefix]}" = FAIL ]; then
-                result[$step]=skipped
-                continue
-            fi ;;
-    esac
-    log=$logs/$step.log
-    say "[windows] $step (at most $(duration "${limit[$step]}")), log: $log"
-    t0=$SECONDS
-    status=0
-    # A process group of its own, which an interrupt or the time limit ends whole.
-    setsid timeout --kill-after=10 "${limit[$step]}" bash -c "$(declare -f); step_$step" >"$log" 2>&1 </dev/null &
-    child=$!
-    wait "$child" || status=$?
-    child=
-    time[$step]=$((SECONDS - t0))
-    case $status in
-        0) result[$step]=pass ;;
-        124 | 137) result[$step]=TIMEOUT ;;
-        *) result[$step]=FAIL ;;
-    esac
-    what[$step]=$(detail "$log" "$step")
-    say "[windows] $step: ${result[$step]} in $(duration "${time[$step]}") ${what[$step]}"
-    if [ "$status" -ne 0 ]; then
-        say "---- last lines of $log ----"
-        tail -n 40 "$log" >&2
-        say "----"
-    fi
-done
-
-passed=0 failed=0 skipped=0
-for step in "${steps[@]}"; do
-    [[ " ${chosen[*]} " == *" $step "* ]] || continue
-    case ${result[$step]} in
-        pass) passed=$((passed + 1)) ;;
-        skipped) skipped=$((skipped + 1)) ;;
-        *) failed=$((failed + 1)) ;;
-    esac
-done
-{
-    printf '%-13s %-8s %-7s %s\n' step result time ran
-    for step in "${steps[@]}"; do
-        [[ " ${chosen[*]} " == *" $step "* ]] || continue
-        t=-
-        if [ -n "${time[$step]}" ]; then t=$(duration "${time[$step]}"); fi
-        printf '%-13s %-8s %-7s %s\n' "$step" "${result[$step]}" "$t" "${what[$step]}"
-    done
-    printf 'whole run: %s; logs in %s\n' "$(duration $((SECONDS - started)))" "$logs"
-    printf 'windows: %d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
-} | tee "$logs/summary.txt"
-[ "$failed" -eq 0 ] && [ "$skipped" -eq 0 ]
+declare -F "step_$1" >/dev/null || { echo "$0: no such step: $1" >&2; exit 2; }
+"step_$1"

@@ -24,6 +24,10 @@
 # trixie's 2.6, then Debian 12's 2.5. A version the archive does not give whole, or that does not
 # build, gives way to the next newest.
 #
+# The decisions (which suite and version, whether a stamp still holds, the recipe's hash, the
+# deb-src list after the host's sources) are tools/windows_deps.py's, whose tests are
+# tests/windows_deps_test.py; this script runs the commands.
+#
 # Usage: windows_deps.sh [--with-benchmark]
 # Environment: WINDOWS_CACHE (default /var/cache/starquill/windows), JOBS (default 2),
 # WINDOWS_MIRROR (the archive's URI, default the one apt's own sources name), WINDOWS_SECURITY_MIRROR,
@@ -59,44 +63,12 @@ started=$(now)
 mkdir -p "$prefixes" "$stamps" "$work" "$apt_dir/sources" "$apt_dir/lists/partial" \
     "$apt_dir/cache/archives/partial"
 
-# --- The private deb-src list, after the host's debian.sources: its URIs and keyring. -----------
-# The archive's and the security archive's URIs: the first of each that the host's sources name.
-host_uri() {
-    local want=$1 file=/etc/apt/sources.list.d/debian.sources
-    [ -r "$file" ] || return 0
-    awk -v want="$want" 'tolower($1) == "uris:" {
-        for (i = 2; i <= NF; i++) {
-            security = ($i ~ /security/)
-            if ((want == "security") == security) { print $i; exit }
-        }
-    }' "$file"
-}
-host_keyring() {
-    local file=/etc/apt/sources.list.d/debian.sources
-    [ -r "$file" ] && awk 'tolower($1) == "signed-by:" { print $2; exit }' "$file"
-}
-mirror=${WINDOWS_MIRROR:-$(host_uri archive)}
-mirror=${mirror:-http://deb.debian.org/debian}
-security_mirror=${WINDOWS_SECURITY_MIRROR:-$(host_uri security)}
-security_mirror=${security_mirror:-http://deb.debian.org/debian-security}
-keyring=$(host_keyring || true)
-keyring=${keyring:-/usr/share/keyrings/debian-archive-keyring.gpg}
+# -B: run as root, Python would leave root's compiled files in the clone.
+decide() { python3 -B "$source_dir/tools/windows_deps.py" "$@"; }
 
-sources_text="Types: deb-src
-URIs: $mirror
-Suites: forky trixie bookworm
-Components: main
-Signed-By: $keyring
-
-Types: deb-src
-URIs: $security_mirror
-Suites: trixie-security
-Components: main
-Signed-By: $keyring
-"
-if [ "$(cat "$apt_dir/sources/starquill-windows.sources" 2>/dev/null)" != "$sources_text" ]; then
-    printf '%s' "$sources_text" >"$apt_dir/sources/starquill-windows.sources"
-fi
+# --- The private deb-src list, after the host's sources: their URIs and keyring. ----------------
+mirror=$(decide deb-src-list --archive "${WINDOWS_MIRROR:-}" --security "${WINDOWS_SECURITY_MIRROR:-}" \
+    --write "$apt_dir/sources/starquill-windows.sources")
 
 # Testing's Release may be past its Valid-Until date.
 apt_options=(
@@ -121,50 +93,16 @@ if [ "${WINDOWS_REFRESH:-0}" = 1 ] || [ -z "$(find "$apt_dir/lists" -maxdepth 1 
     fi
 fi
 
-lists_hash() {
-    cat "$apt_dir"/lists/*InRelease 2>/dev/null | sha256sum | cut -c1-16
-}
-
 # The versions of the source packages the build takes, by suite, read from the lists once after
-# each refresh: "SUITE PACKAGE VERSION" lines.
-source_packages="freetype libsfml sqlite3 libcsv benchmark"
-versions=$apt_dir/versions
-if [ "$(head -n 1 "$versions" 2>/dev/null)" != "lists $(lists_hash) of $source_packages" ]; then
-    {
-        echo "lists $(lists_hash) of $source_packages"
-        for list in "$apt_dir"/lists/*_main_source_Sources*; do
-            suite=${list##*_dists_}
-            suite=${suite%%_main_source_Sources*}
-            /usr/lib/apt/apt-helper cat-file "$list" | awk -v suite="$suite" -v wanted=" $source_packages " '
-                $1 == "Package:" { name = $2 }
-                $1 == "Version:" && index(wanted, " " name " ") { print suite, name, $2 }'
-        done
-    } >"$versions.new"
-    mv "$versions.new" "$versions"
-fi
+# each refresh.
+decide versions "$apt_dir" freetype libsfml sqlite3 libcsv benchmark
 
-# The newest version of source package $1 that suite $2's list names (none: nothing printed).
-suite_version() {
-    local best="" version
-    # shellcheck disable=SC2013 # versions are words
-    for version in $(awk -v suite="$2" -v p="$1" '$1 == suite && $2 == p { print $3 }' "$versions"); do
-        if [ -z "$best" ] || dpkg --compare-versions "$version" gt "$best"; then best=$version; fi
-    done
-    echo "$best"
-}
-
-# The recipe of library $1: its build function, the helpers every build shares, the toolchain file
-# and the cross compiler. A change to any of them builds the library again.
-# SFML links FreeType, so that a new FreeType builds SFML again.
+# The recipe of library $1: its build function and the helpers every build shares. A change to any
+# of them, to the toolchain file or to the cross compiler builds the library again; SFML links
+# FreeType, so that a new FreeType builds SFML again.
 declare -A depends=([sfml]=freetype)
-recipe_hash() {
-    local dependency
-    {
-        declare -f "build_$1" fetch_source cmake_cross strip_paths
-        cat "$toolchain"
-        "$host-gcc-posix" --version | sed -n 1p
-        for dependency in ${depends[$1]:-}; do cat "$stamps/$dependency"; done
-    } | sha256sum | cut -c1-16
+recipe() {
+    declare -f "build_$1" fetch_source cmake_cross strip_paths
 }
 
 # Fetches source package $1 at version $2 into folder $3 with apt-get source, which checks every
@@ -267,32 +205,18 @@ build_benchmark() {
     cp "$1/debian/copyright" "$DESTDIR$2/share/doc/benchmark/"
 }
 
-# Builds library $1 from source package $2 as suite $3 has it, unless its stamp says it is built
-# from that version with this recipe. Prints the stamp's text on success.
-ensure_library() {
-    local name=$1 package=$2 suite=$3 version recipe stamp_text attempt prefix=$prefixes/$1 t status
-    local failed=$stamps/$1.$3.failed
-    version=$(suite_version "$package" "$suite")
-    [ -n "$version" ] || return 1
-    recipe=$(recipe_hash "$name")
-    stamp_text="$package $version $suite recipe $recipe"
-    if [ "$(cat "$stamps/$name" 2>/dev/null)" = "$stamp_text" ] && [ -d "$prefix" ]; then
-        say "$name: $package $version ($suite) is built"
-        return 0
-    fi
-    # A version that this recipe failed on, or that the archive did not give whole, is not tried
-    # again until the lists change.
-    if [ "$(cat "$failed" 2>/dev/null)" = "$stamp_text $(lists_hash)" ]; then
-        say "$name: $package $version ($suite) failed before; not tried again until apt's lists change"
-        return 1
-    fi
+# Builds library $1 from source package $2 at version $3 of suite $4 into its prefix, and writes
+# its stamp, $5, once it is built; a failure leaves $6 in its mark for that suite.
+build_library() {
+    local name=$1 package=$2 version=$3 suite=$4 stamp_text=$5 failed_text=$6 attempt t status
+    local prefix=$prefixes/$1 failed=$stamps/$1.$4.failed
     rm -rf "$work/$name-$suite".*
     attempt=$(mktemp -d "$work/$name-$suite.XXXXXX")
     t=$(now)
     say "$name: fetching $package $version ($suite)"
     if ! fetch_source "$package" "$version" "$attempt/source"; then
         say "$name: apt could not fetch $package $version ($suite) whole ($(elapsed "$t"))" >&2
-        echo "$stamp_text $(lists_hash)" >"$failed"
+        echo "$failed_text" >"$failed"
         rm -rf "$attempt"
         return 1
     fi
@@ -306,7 +230,7 @@ ensure_library() {
     set -e
     if [ "$status" != 0 ]; then
         say "$name: $package $version ($suite) did not build ($(elapsed "$t")); its logs are in $attempt" >&2
-        echo "$stamp_text $(lists_hash)" >"$failed"
+        echo "$failed_text" >"$failed"
         return 1
     fi
     rm -f "$stamps/$name" "$failed"
@@ -318,24 +242,28 @@ ensure_library() {
 }
 
 # Library $1 from source package $2, from the suite of the rest whose version is the newest, else
-# the next newest, and so on, until one is fetched whole and builds; between equal versions, the
-# first suite named.
+# the next newest, and so on, until one is built already, or is fetched whole and builds. A
+# version that this recipe failed on, or that the archive did not give whole, is not tried again
+# until apt's lists change.
 ensure_from_suites() {
-    local name=$1 package=$2 suite version i ordered=()
+    local name=$1 package=$2 plan state suite version stamp_text failed_text dependency after=()
     shift 2
-    for suite in "$@"; do
-        version=$(suite_version "$package" "$suite")
-        [ -n "$version" ] || continue
-        i=0
-        while [ "$i" -lt "${#ordered[@]}" ] &&
-            ! dpkg --compare-versions "$version" gt "$(suite_version "$package" "${ordered[$i]}")"; do
-            i=$((i + 1))
-        done
-        ordered=("${ordered[@]:0:$i}" "$suite" "${ordered[@]:$i}")
-    done
-    for suite in "${ordered[@]}"; do
-        if ensure_library "$name" "$package" "$suite"; then return 0; fi
-    done
+    for dependency in ${depends[$name]:-}; do after+=(--dependency "$stamps/$dependency"); done
+    plan=$(recipe "$name" | decide plan --apt-dir "$apt_dir" --stamps "$stamps" --prefix "$prefixes/$name" \
+        --toolchain "$toolchain" --compiler "$host-gcc-posix" "${after[@]}" "$name" "$package" "$@")
+    while IFS=$'\t' read -r state suite version stamp_text failed_text <&3; do
+        case $state in
+            built)
+                say "$name: $package $version ($suite) is built"
+                return 0 ;;
+            failed)
+                say "$name: $package $version ($suite) failed before; not tried again until apt's lists change" ;;
+            build)
+                if build_library "$name" "$package" "$version" "$suite" "$stamp_text" "$failed_text"; then
+                    return 0
+                fi ;;
+        esac
+    done 3<<<"$plan"
     say "$name: no suite of ${*} gave a $package that builds" >&2
     return 1
 }
