@@ -23,6 +23,7 @@ LF.
 """
 
 import os
+import re
 import shutil
 import signal
 import sqlite3
@@ -255,20 +256,21 @@ class Game:
             stdin=subprocess.DEVNULL, stdout=self._out, stderr=self._err)
 
     # --- the window -------------------------------------------------------------------------
-    def wait_window(self, limit=LIMIT):
-        """Waits for this program's window titled "Starquill!", gives it the keyboard and returns its id."""
+    def wait_window(self, limit=LIMIT, title="Starquill!"):
+        """Waits for this program's window of that title (the game's by default), gives it the
+        keyboard and returns its id."""
         def find():
             if self.process.poll() is not None:
                 raise AssertionError(f"the program ended (status {self.process.returncode}) "
                                      f"before its window appeared; stderr: {self.stderr()!r}")
             # The library sets no _NET_WM_PID, so a game's window is the one that no other game
             # still running on this display has claimed. (The server reuses the ids of ended ones.)
-            found = self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Starquill!$",
-                                     check=False)
+            found = self.display.run("xdotool", "search", "--onlyvisible", "--name",
+                                     f"^{re.escape(title)}$", check=False)
             taken = {game.window for game in self.display.games if game is not self and game.running()}
             ids = [i for i in found.stdout.split() if i not in taken]
             return ids[0] if ids else None
-        self.window = wait_for(find, limit, "the game window")
+        self.window = wait_for(find, limit, "the game window" if title == "Starquill!" else f"the window {title!r}")
         self.focus()
         return self.window
 

@@ -16,7 +16,7 @@ import shlex
 import subprocess
 import unittest
 
-from harness import LIMIT, GameTestCase, score_rows, wait_for
+from harness import LIMIT, GameTestCase, score_rows
 from screens import answer, choose_mode, enter_name, menu_shown, miss_until_game_over, play_term_game_to_board
 from test_list_window import TITLE, list_window_shown
 
@@ -86,14 +86,7 @@ class Arm64SystemTest(GameTestCase):
         name = f"Ada{len(rows)}"
         game = self.start_game(self.tmp, wait_window=False, command=[*RUN, "starquill", export])
 
-        def find():
-            if not game.running():
-                raise AssertionError(f"the launcher ended (status {game.process.returncode}); "
-                                     f"stderr: {game.stderr()!r}")
-            found = self.display.run("xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$", check=False)
-            return found.stdout.split()[0] if found.stdout.split() else None
-        game.window = wait_for(find, LIMIT, "the list window")
-        game.focus()
+        game.wait_window(title=TITLE)
         game.wait_picture("list-window", list_window_shown)
         game.key("Return")
 

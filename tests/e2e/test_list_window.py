@@ -13,7 +13,7 @@ import time
 import unittest
 
 import test_install
-from harness import LIMIT, count_pixels, is_yellow, score_rows, wait_for
+from harness import count_pixels, is_yellow, score_rows
 from screens import answer, choose_mode, enter_name, miss_until_game_over
 
 TITLE = "Starquill: your own questions"
@@ -34,14 +34,7 @@ class ListWindowTest(test_install.InstalledGameTest):
         game = self.start_game(self.elsewhere, wait_window=False, command=command or [self.launcher, path],
                                env={"HOME": self.home})
 
-        def find():
-            if not game.running():
-                raise AssertionError(f"the launcher ended (status {game.process.returncode}); "
-                                     f"stderr: {game.stderr()!r}")
-            found = self.display.run("xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$", check=False)
-            return found.stdout.split()[0] if found.stdout.split() else None
-        game.window = wait_for(find, LIMIT, "the list window")
-        game.focus()
+        game.wait_window(title=TITLE)
         game.wait_picture("list-window", list_window_shown)
         return game
 
