@@ -292,8 +292,9 @@ bench-windows: deps-windows deps-test-windows
 .PHONY: package-arm64 test-arm64 deps-arm64 deps-test-arm64
 ARM64_SUITE ?= $(shell . /etc/os-release && echo $$VERSION_CODENAME)
 ARM64_CACHE ?= /var/cache/starquill/arm64
-# This machine's: debootstrap makes the systems, qemu-user-static runs the arm64 ones' programs.
-ARM64_PACKAGES := debootstrap qemu-user-static git
+# This machine's: debootstrap makes the systems, qemu-user-static runs the arm64 ones' programs,
+# python3 runs the steps and finds the archive that apt reads (tools/debian_archive.py).
+ARM64_PACKAGES := debootstrap qemu-user-static git python3
 # The cross-build system's own packages (amd64): the cross compilers, qemu for the programs the
 # build and CTest run, and what `make package` and the unit tests need besides the libraries.
 ARM64_BUILD_PACKAGES := crossbuild-essential-arm64 qemu-user-static cmake make pkg-config dpkg-dev \

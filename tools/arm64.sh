@@ -51,30 +51,13 @@ die() { say "arm64: $*"; exit 2; }
 [ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, unshare and chroot): run it with sudo"
 
 # The archive this machine's apt reads Debian from, so the systems come from the same place.
-apt_mirror() {
-    local uri
-    uri=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-    if [ -z "$uri" ]; then
-        uri=$(awk '$1 == "deb" && $2 !~ /^\[/ && $2 !~ /security/ { print $2; exit }' \
-            /etc/apt/sources.list 2>/dev/null || true)
-    fi
-    [ -n "$uri" ] || die "found no Debian archive in apt's sources: set ARM64_MIRROR"
-    printf '%s\n' "$uri"
-}
-mirror=${ARM64_MIRROR:-$(apt_mirror)}
+mirror=${ARM64_MIRROR:-$(python3 "$repo/tools/debian_archive.py" archive)} ||
+    die "found no Debian archive in apt's sources: set ARM64_MIRROR"
 
 # The machine's own release, the default suite.
 machine_suite() { . /etc/os-release && printf '%s\n' "${VERSION_CODENAME:-bookworm}"; }
 
-# debootstrap 1.0.128 (Debian 12) has no script of its own for suites newer than trixie.
-debootstrap_script() {
-    case $1 in
-        bookworm | trixie) ;;
-        *) echo /usr/share/debootstrap/scripts/sid ;;
-    esac
-}
-# Testing's and unstable's Release files in this archive may be past their Valid-Until date.
-is_released() { case $1 in bookworm | trixie) return 0 ;; *) return 1 ;; esac; }
+. "$repo/tools/debian_suites.sh"
 
 # mounts ROOT APTCACHE: the mounts a chroot needs, made in the caller's own mount namespace.
 mount_system() {

@@ -7,6 +7,7 @@ cases.
 """
 
 import re
+import sys
 
 HOST_SOURCES = "/etc/apt/sources.list.d/debian.sources"
 HOST_SOURCES_LIST = "/etc/apt/sources.list"
@@ -196,3 +197,14 @@ def compare_versions(a, b):
     if epoch_a != epoch_b:
         return epoch_a - epoch_b
     return _compare_part(upstream_a, upstream_b) or _compare_part(revision_a, revision_b)
+
+
+if __name__ == "__main__":
+    # debian_archive.py archive: the Debian archive this machine's apt reads, for the shell steps;
+    # status 1 when apt's sources name none.
+    if sys.argv[1:] != ["archive"]:
+        sys.exit("usage: debian_archive.py archive")
+    uri = host_archive(host_stanzas())
+    if uri:
+        print(uri)
+    sys.exit(0 if uri else 1)

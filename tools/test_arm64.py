@@ -52,7 +52,7 @@ def system_ran(log):
 
 
 def package_ran(log):
-    return first_match(r"^the package: .*/(\S+)", log, r"\1")
+    return first_match(r"^the package: .*/(\S+.*)", log, r"\1")
 
 
 def install_ran(log):

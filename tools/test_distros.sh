@@ -25,16 +25,7 @@ cache=${DISTROS_CACHE:-/var/cache/starquill/distros}
 mirror=${DISTROS_MIRROR:?DISTROS_MIRROR names the Debian archive}
 max_age=$((7 * 24 * 3600))
 
-# debootstrap 1.0.128 (Debian 12) has no script of its own for suites newer than trixie.
-debootstrap_script() {
-    case $1 in
-        bookworm | trixie) ;;
-        *) echo /usr/share/debootstrap/scripts/sid ;;
-    esac
-}
-
-# Testing's and unstable's Release files in this archive may be past their Valid-Until date.
-is_released() { case $1 in bookworm | trixie) return 0 ;; *) return 1 ;; esac; }
+. "$(dirname "$0")/debian_suites.sh"
 
 # in_root ROOT SUITE COMMAND...: runs COMMAND as root in the chroot ROOT with apt's downloads and
 # lists from the cache, in new mount and PID namespaces (when it ends, everything it started ends
