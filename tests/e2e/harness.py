@@ -62,6 +62,16 @@ RUN_TIME_FILES = [
 ]
 
 
+def own_tests_only(case):
+    """A load_tests for a module whose test case inherits another suite's tests (the installed
+    game's set-up with test_install's, say): it runs only the tests that the case itself defines,
+    as the inherited ones run in their own module."""
+    def load_tests(loader, tests, pattern):
+        names = sorted(name for name in vars(case) if name.startswith("test_"))
+        return unittest.TestSuite(case(name) for name in names)
+    return load_tests
+
+
 def wait_for(condition, limit=LIMIT, what="a condition", interval=0.05):
     """Polls `condition` until it returns something true; fails the test after `limit` seconds."""
     deadline = time.monotonic() + limit

@@ -13,6 +13,7 @@ import subprocess
 import unittest
 
 import test_install
+import harness
 from harness import LIMIT, PRELOAD, deck_menu_entries, score_rows
 from screens import choose_mode, enter_name, name_prompt_shown
 
@@ -82,10 +83,7 @@ class DecksTest(test_install.InstalledGameTest):
         self.assertEqual(entry["Desktop Action countries3"]["Name"], "Play with three-letter country codes")
 
 
-def load_tests(loader, tests, pattern):
-    """Only this suite's own tests: those it inherits run in test_install."""
-    names = sorted(name for name in vars(DecksTest) if name.startswith("test_"))
-    return unittest.TestSuite(DecksTest(name) for name in names)
+load_tests = harness.own_tests_only(DecksTest)
 
 
 if __name__ == "__main__":

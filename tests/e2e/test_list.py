@@ -80,11 +80,7 @@ class ListToolTest(InstalledGame):
             self.assertEqual(f.read(), b"NTP,Network Time Protocol\n")
 
 
-def load_tests(loader, tests, pattern):
-    """Only this suite's own tests: those it inherits with the installed game's set-up run in
-    test_install."""
-    names = sorted(name for name in vars(ListToolTest) if name.startswith("test_"))
-    return unittest.TestSuite(ListToolTest(name) for name in names)
+load_tests = harness.own_tests_only(ListToolTest)
 
 
 if __name__ == "__main__":

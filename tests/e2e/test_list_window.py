@@ -13,6 +13,7 @@ import time
 import unittest
 
 import test_install
+import harness
 from harness import count_pixels, is_yellow, score_rows
 from screens import answer, choose_mode, enter_name, miss_until_game_over
 
@@ -129,11 +130,7 @@ class ListWindowTest(test_install.InstalledGameTest):
         self.assertFalse(os.path.exists(self.player_folder()))
 
 
-def load_tests(loader, tests, pattern):
-    """Only this suite's own tests: those it inherits with the installed game's set-up run in
-    test_install."""
-    names = sorted(name for name in vars(ListWindowTest) if name.startswith("test_"))
-    return unittest.TestSuite(ListWindowTest(name) for name in names)
+load_tests = harness.own_tests_only(ListWindowTest)
 
 
 if __name__ == "__main__":
