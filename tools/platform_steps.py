@@ -5,9 +5,10 @@ line of the form "PLATFORM: N passed, N failed, N skipped".
 
 A target is a short script that says what its steps are and runs them with a Runner: see
 tools/test_windows.py (one list of steps), tools/test_distros.py (the same steps for each Debian
-system, a group each) and tools/test_arm64.py (a group a system, not all with the same steps). The steps' own commands stay in the target's shell script. To add
-a step, give it a command there and a line in the target's list, in the order it runs; for
-tools/test_windows.py, a function step_manifests in tools/test_windows.sh and:
+system, a group each) and tools/test_arm64.py (a group a system, not all with the same steps).
+The steps' own commands stay in the target's shell script. To add a step, give it a command there
+and a line in the target's list, in the order it runs; for tools/test_windows.py, a function
+step_manifests in tools/test_windows.sh and:
 
     step("manifests", 300, needs=BUILT, ran=unittest_ran),
 
@@ -310,4 +311,18 @@ def require(tools, target, hint):
     for tool in tools:
         if shutil.which(tool) is None:
             print(f"test-{target}: {tool} is missing ({hint})", file=sys.stderr)
+            sys.exit(2)
+
+
+def repository():
+    """The top folder of the clone that these tools belong to."""
+    return subprocess.run(["git", "-C", os.path.dirname(os.path.abspath(__file__)), "rev-parse",
+                           "--show-toplevel"], check=True, capture_output=True, text=True).stdout.strip()
+
+
+def require_suites(suites, target):
+    """Stops the run when a name is no Debian suite's (the names become folders of the caches)."""
+    for suite in suites:
+        if not re.fullmatch(r"[a-z][a-z0-9-]*", suite):
+            print(f"test-{target}: {suite!r} is not the name of a Debian suite", file=sys.stderr)
             sys.exit(2)

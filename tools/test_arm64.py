@@ -22,15 +22,14 @@ Environment: what tools/arm64.sh takes, and
 
 import os
 import re
-import subprocess
 import sys
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 # Run as root, Python would leave root's compiled files in the clone.
 sys.dont_write_bytecode = True
 sys.path.insert(0, TOOLS)
-from platform_steps import (Group, Runner, Step, chosen_steps, ctest_ran, require,  # noqa: E402
-                            reproducible_ran, unittest_ran)
+from platform_steps import (Group, Runner, Step, chosen_steps, ctest_ran, repository,  # noqa: E402
+                            reproducible_ran, require, require_suites, unittest_ran)
 
 STEPS_SCRIPT = os.path.join(TOOLS, "arm64.sh")
 SUITES = ["bookworm", "trixie", "forky"]
@@ -91,17 +90,12 @@ def steps_of(suite, first):
 
 def main(argv):
     suites = argv or SUITES
-    for suite in suites:
-        # The suite names folders of the cache.
-        if not re.fullmatch(r"[a-z][a-z0-9-]*", suite):
-            print(f"test-arm64: {suite!r} is not the name of a Debian suite", file=sys.stderr)
-            return 2
+    require_suites(suites, "arm64")
     chosen = chosen_steps(os.environ.get("ARM64_STEPS", "").split(),
                           [Step(name, [], 0) for name in STEPS], "arm64")
     require(["debootstrap", "qemu-aarch64-static", "unshare", "chroot", "git"], "arm64",
             "make test-arm64 installs it")
-    repo = subprocess.run(["git", "-C", TOOLS, "rev-parse", "--show-toplevel"], check=True,
-                          capture_output=True, text=True).stdout.strip()
+    repo = repository()
     logs = os.environ.get("ARM64_TESTS_LOGS") or os.path.join(repo, "build", "arm64-tests")
     budget = os.environ.get("ARM64_BUDGET")
     groups = [Group(suite, steps_of(suite, suites[0]), os.path.join(logs, suite)) for suite in suites]

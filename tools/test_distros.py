@@ -24,7 +24,6 @@ Environment:
 import contextlib
 import fcntl
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -34,7 +33,8 @@ TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, TOOLS)
 import debian_archive  # noqa: E402
-from platform_steps import PASS, Group, Runner, Step, chosen_steps, require  # noqa: E402
+from platform_steps import (PASS, Group, Runner, Step, chosen_steps, repository, require,  # noqa: E402
+                            require_suites)
 
 STEPS_SCRIPT = os.path.join(TOOLS, "test_distros.sh")
 SUITES = ["bookworm", "trixie", "forky"]
@@ -65,12 +65,8 @@ def steps_of(suite, root, bundle):
 
 def main(argv):
     suites = argv or SUITES
-    for suite in suites:
-        # The suite names folders of the cache.
-        if not re.fullmatch(r"[a-z][a-z0-9-]*", suite):
-            die(f"{suite!r} is not the name of a Debian suite")
-    repo = subprocess.run(["git", "-C", TOOLS, "rev-parse", "--show-toplevel"], check=True,
-                          capture_output=True, text=True).stdout.strip()
+    require_suites(suites, "distros")
+    repo = repository()
     cache = os.environ.get("DISTROS_CACHE") or "/var/cache/starquill/distros"
     logs = os.environ.get("DISTROS_LOGS") or os.path.join(repo, "build", "distros")
     budget = int(os.environ.get("DISTROS_BUDGET") or 2700)

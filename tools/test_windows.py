@@ -26,15 +26,14 @@ WINDOWS_CACHE and JOBS, as tools/test_windows.sh reads them.
 """
 
 import os
-import subprocess
 import sys
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 # Run as root, Python would leave root's compiled files in the clone.
 sys.dont_write_bytecode = True
 sys.path.insert(0, TOOLS)
-from platform_steps import (Group, Runner, Step, chosen_steps, ctest_ran, require,  # noqa: E402
-                            reproducible_ran, unittest_ran)
+from platform_steps import (Group, Runner, Step, chosen_steps, ctest_ran, repository,  # noqa: E402
+                            reproducible_ran, require, unittest_ran)
 
 STEPS_SCRIPT = os.path.join(TOOLS, "test_windows.sh")
 
@@ -62,8 +61,7 @@ def main(argv):
     chosen = chosen_steps(argv, STEPS, "windows")
     require(["/usr/lib/wine/wine64", "/usr/lib/wine/wineserver", "xvfb-run", "Xvfb", "xdotool",
              "python3", "unzip", "git"], "windows", "make test-windows installs it")
-    repo = subprocess.run(["git", "-C", TOOLS, "rev-parse", "--show-toplevel"], check=True,
-                          capture_output=True, text=True).stdout.strip()
+    repo = repository()
     logs = os.environ.get("WINDOWS_TESTS_LOGS") or os.path.join(repo, "build", "windows-tests")
     env = dict(os.environ, WINDOWS_TESTS_LOGS=logs)
     group = Group("windows", STEPS, logs)
