@@ -40,16 +40,17 @@ JOBS ?= $(shell nproc)
 # Installs only the packages of $(1) that are not there yet, and those of $(2) that apt knows of;
 # apt's lists are refreshed once, when needed. A package of $(2) that apt does not know of is
 # looked for again after a refresh that $(1) needs, and otherwise left out, so that a
-# distribution without it does not refresh the lists at every run.
+# distribution without it does not refresh the lists at every run. apt waits up to ten minutes for
+# another apt or dpkg that holds its lock (a second make, an unattended upgrade) rather than failing.
 define install_missing
 	@absent() { for p in "$$@"; do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done; }; \
 	known() { for p in "$$@"; do if apt-cache show --no-all-versions $$p >/dev/null 2>&1; then echo $$p; fi; done; }; \
 	missing=$$(absent $(1)); optional=$$(absent $(2)); wanted=$$(known $$optional); \
 	if [ -n "$$missing$$wanted" ]; then \
-	    $(SUDO) apt-get update -qq && \
+	    $(SUDO) apt-get -o DPkg::Lock::Timeout=600 update -qq && \
 	    wanted=$$(known $$optional) && \
 	    echo "Installing Debian packages:" $$missing $$wanted && \
-	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing $$wanted; \
+	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $$missing $$wanted; \
 	fi
 endef
 
