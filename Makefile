@@ -159,8 +159,8 @@ fuzz-run:
 
 # The committed tree proved on clean Debian 12, 13 and testing systems (tools/test_distros.py):
 # DISTROS names some of them, e.g. make test-distros DISTROS=trixie. The systems are cached in
-# DISTROS_CACHE, outside the clone; the script says what DISTROS_BUDGET, DISTROS_STEPS, DISTROS_KEEP
-# and DISTROS_MIRROR do.
+# DISTROS_CACHE, outside the clone; the script says what DISTROS_BUDGET, DISTROS_STEPS, DISTROS_KEEP,
+# DISTROS_MIRROR and DISTROS_LEAVE_OUT do.
 .PHONY: test-distros deps-distros
 DISTROS ?= bookworm trixie forky
 DISTROS_CACHE ?= /var/cache/starquill/distros
@@ -172,7 +172,7 @@ deps-distros:
 
 test-distros: deps-distros
 	$(SUDO) env DISTROS_CACHE='$(DISTROS_CACHE)' DISTROS_LOGS='$(CURDIR)/build/distros' \
-	    $(foreach v,DISTROS_BUDGET DISTROS_STEPS DISTROS_KEEP DISTROS_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
+	    $(foreach v,DISTROS_BUDGET DISTROS_STEPS DISTROS_KEEP DISTROS_MIRROR DISTROS_LEAVE_OUT,$(if $($(v)),$(v)='$($(v))')) \
 	    tools/test_distros.py $(DISTROS)
 
 # Two kinds of figure: timed (Google Benchmark; BENCH_ARGS go to its program, e.g.

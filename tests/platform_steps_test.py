@@ -104,6 +104,16 @@ class Running(Fixture):
         _, outcomes = self.run_steps([Step("read", shell("! read -r line"), 30)])
         self.assertEqual(outcomes["read"].result, "pass")
 
+    def test_a_step_left_out_of_one_group_runs_in_the_others(self):
+        steps = [Step("e2e", shell("true"), 30)]
+        groups = [Group(name, steps, os.path.join(self.tmp.name, "logs", name), left_out=left_out)
+                  for name, left_out in (("bookworm", frozenset({"e2e"})), ("trixie", frozenset()))]
+        runner = self.runner().run(groups)
+        self.assertEqual(runner.outcomes[("bookworm", "e2e")].result, "-")
+        self.assertEqual(runner.outcomes[("trixie", "e2e")].result, "pass")
+        self.assertEqual(runner.closing_line(), "fake: 1 passed, 0 failed, 0 skipped")
+        self.assertTrue(runner.passed())
+
     def test_the_time_limit_ends_the_whole_step(self):
         # A step whose shell ignores TERM, with a child of its own: both end.
         pids = os.path.join(self.tmp.name, "pids")

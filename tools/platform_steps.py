@@ -95,6 +95,8 @@ class Group:
     logs: str
     holding: Callable[[dict], contextlib.AbstractContextManager] = lambda outcomes: contextlib.nullcontext()
     columns: dict = field(default_factory=dict)  # further columns of its row in the table
+    left_out: frozenset = frozenset()  # steps of its own not run, as if not chosen: those that
+    # another run proves already
 
 
 @dataclass
@@ -166,7 +168,7 @@ class Runner:
         for step in group.steps:
             outcome = Outcome()
             self.outcomes[(group.name, step.name)] = outcome
-            if chosen is not None and step.name not in chosen:
+            if (chosen is not None and step.name not in chosen) or step.name in group.left_out:
                 continue
             outcomes[step.name] = outcome
             if any(need in outcomes and outcomes[need].result != PASS for need in step.needs):

@@ -19,6 +19,8 @@ Environment:
   DISTROS_BUDGET  seconds for the whole run (2700); a step gets no more than what is left
   DISTROS_STEPS   the steps to run after the set-up (run check e2e package defaults)
   DISTROS_KEEP=1  keeps each run's system in DISTROS_CACHE/work/SUITE to look around in
+  DISTROS_LEAVE_OUT  steps of one suite not to run, as SUITE:STEP, e.g. "bookworm:e2e" where this
+                  machine's own `make test` has run the same tests on the same release
 """
 
 import contextlib
@@ -74,6 +76,7 @@ def main(argv):
     chosen = chosen_steps(os.environ.get("DISTROS_STEPS", "").split(),
                           [Step(name, [], 0) for name in AFTER_SETUP], "distros") | {"setup"}
     keep = os.environ.get("DISTROS_KEEP") == "1"
+    left_out = left_out_steps(os.environ.get("DISTROS_LEAVE_OUT", "").split(), suites)
 
     if os.geteuid() != 0:
         die("needs root (debootstrap, unshare and chroot): run it with sudo")
@@ -101,12 +104,25 @@ def main(argv):
         for suite in suites:
             root = os.path.join(cache, "work", suite)
             group = Group(suite, steps_of(suite, root, bundle), os.path.join(logs, suite),
-                          columns={"SFML": "-"})
+                          columns={"SFML": "-"}, left_out=left_out.get(suite, frozenset()))
             group.holding = holding(group, cache, root, env, keep)
             groups.append(group)
         runner = Runner("distros", budget=budget, env=env).run(groups, chosen)
         ok = runner.report(runner.table_by_group("distro", [("SFML", 16)]), logs)
     return 0 if ok else 1
+
+
+def left_out_steps(pairs, suites):
+    """{suite: steps} from SUITE:STEP pairs; a pair that names no suite of the run or no step
+    after the set-up stops it."""
+    left_out = {}
+    for pair in pairs:
+        suite, _, step = pair.partition(":")
+        if suite not in suites or step not in AFTER_SETUP:
+            die(f"DISTROS_LEAVE_OUT: {pair!r} is not SUITE:STEP with one of {' '.join(suites)} and one of "
+                f"{' '.join(AFTER_SETUP)}")
+        left_out.setdefault(suite, set()).add(step)
+    return {suite: frozenset(steps) for suite, steps in left_out.items()}
 
 
 def holding(group, cache, root, env, keep):
