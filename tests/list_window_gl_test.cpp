@@ -132,6 +132,7 @@ TEST_F(ListWindowFrame, TheGamesPictureAndFontFromTheInstalledFolder)
             std::to_string(row) + "\r\n";
     ListWindow scrolled = windowFor(screen, "Begriffe.csv", latin);
     ASSERT_EQ(scrolled.file.findings.size(), 57u);
+    frame(screen, scrolled, "windows-1252-export");
     applyListWindowEvent(scrolled, keyPressedEvent(sf::Keyboard::Key::PageDown));
     const sf::Image page = frame(screen, scrolled, "windows-1252-export-scrolled");
     const std::string place = viewOfListWindow(scrolled).place;
