@@ -84,10 +84,15 @@ TEST_F(ListWindowFrame, EveryLineStaysInsideTheWindowOverABlackPicture)
     for (int line = 1; line <= 14; ++line)
         bytes += "A" + std::to_string(line) + "," + word + " and more\n";
     const ListWindow window = windowFor(screen, "long-lines.txt", bytes);
-    const TextWidth widthOf = textWidthIn(screen.font, findingsTextSize);
     std::string first;
     for (const FindingLine& line : window.findingLines) {
-        EXPECT_LE(widthOf(line.text), findingsWidth - (line.continued ? findingIndent : 0)) << line.text;
+        // As drawn, within a pixel of the measure that wrapped it.
+        const sf::FloatRect drawn = makeText(sf::String::fromUtf8(line.text.begin(), line.text.end()),
+                                             screen.font, findingsTextSize, sf::Color::White, {0, 0})
+                                        .getLocalBounds();
+        EXPECT_LE(rectLeft(drawn) + rectWidth(drawn),
+                  findingsWidth - (line.continued ? findingIndent : 0) + 1)
+            << line.text;
         if (line.finding == 0)
             first += line.text;
     }

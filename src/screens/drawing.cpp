@@ -7,7 +7,9 @@
 #include <SFML/Graphics/Texture.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 sf::Text makeText(const sf::String& string, const sf::Font& font, unsigned characterSize,
                   sf::Color fillColour, sf::Vector2f position)
@@ -33,105 +35,113 @@ void stretchToWindow(sf::Sprite& sprite, sf::Vector2u windowSize)
 
 TextWidth textWidthIn(const sf::Font& font, unsigned characterSize)
 {
-    return [&font, characterSize](const std::string& utf8) {
-        const sf::FloatRect bounds = makeText(sf::String::fromUtf8(utf8.begin(), utf8.end()), font,
-                                              characterSize, sf::Color::White, {0, 0})
-                                         .getLocalBounds();
-        return rectLeft(bounds) + rectWidth(bounds);
+    // The pen's way along the line as a text lays it out, glyph advances and kerning, each
+    // character's and pair's looked up once: the findings of a big export are measured a few
+    // hundred thousand times, and neither a text's vertices nor the font's own lookups are needed.
+    std::unordered_map<char32_t, float> advances;
+    std::unordered_map<std::uint64_t, float> kernings;
+    return [&font, characterSize, advances, kernings](const std::string& utf8) mutable {
+        const auto advance = [&](char32_t character) {
+            const auto [known, added] = advances.try_emplace(character, 0.0f);
+            if (added) {
+                known->second = character == U'\t' ? 4 * font.getGlyph(U' ', characterSize, false).advance
+                                                   : font.getGlyph(character, characterSize, false).advance;
+            }
+            return known->second;
+        };
+        const auto kerning = [&](char32_t first, char32_t second) {
+            const auto [known, added] = kernings.try_emplace((std::uint64_t{first} << 32) | second, 0.0f);
+            if (added)
+                known->second = font.getKerning(first, second, characterSize);
+            return known->second;
+        };
+        const sf::String string = sf::String::fromUtf8(utf8.begin(), utf8.end());
+        float width = 0;
+        char32_t previous = 0;
+        for (const char32_t character : string) {
+            width += (previous != 0 ? kerning(previous, character) : 0.0f) + advance(character);
+            previous = character;
+        }
+        return width;
     };
 }
 
 namespace {
 
-// Where each character of `word` after its first begins, then its end: the places a word too wide
-// for a line may be broken at, never inside a character's UTF-8 bytes.
-std::vector<std::size_t> characterEnds(std::string_view word)
+// The end of the longest start of `text` that `fits`, among `ends` (ascending, the longer the
+// wider): a binary search, as each try measures a line anew. npos when none fits.
+template <typename Fits>
+std::size_t longestFitting(const std::vector<std::size_t>& ends, const Fits& fits)
 {
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 1; i < word.size(); ++i)
-        if ((static_cast<unsigned char>(word[i]) & 0xC0) != 0x80)
-            ends.push_back(i);
-    ends.push_back(word.size());
-    return ends;
+    std::size_t low = 0;
+    std::size_t high = ends.size();
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (fits(ends[middle]))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low == 0 ? std::string_view::npos : ends[low - 1];
 }
 
-// The lines of one text as they are made: the first is `width` wide, every later one `indent`
-// less.
-struct Wrapping {
-    float width;
-    float indent;
-    const TextWidth& widthOf;
-    std::vector<std::string> lines;
-
-    bool fits(const std::string& line) const
-    {
-        return widthOf(line) <= (lines.empty() ? width : width - indent);
+// Lays one paragraph (a text without a line feed) out in lines after those in `lines`: each line
+// ends at a word's end, as many words as fit, or inside a word that does not fit a line alone.
+void wrapParagraph(std::string_view paragraph, float width, const TextWidth& widthOf, float indent,
+                   std::vector<std::string>& lines)
+{
+    const auto fitsFrom = [&](std::size_t start) {
+        return [&, start](std::size_t end) {
+            return widthOf(std::string(paragraph.substr(start, end - start))) <=
+                (lines.empty() ? width : width - indent);
+        };
+    };
+    std::size_t start = paragraph.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        lines.emplace_back();
+        return;
     }
-
-    // Breaks `word` into lines, each as long as fits and at least one character, and returns what
-    // is left, which fits.
-    std::string breakWord(std::string word)
-    {
-        while (!fits(word)) {
-            const std::vector<std::size_t> ends = characterEnds(word);
-            // The longest start that fits, by halves: a long word's line is measured for every try.
-            std::size_t low = 0; // ends[low] is kept even when one character alone is too wide
-            std::size_t high = ends.size() - 1;
-            while (low < high) {
-                const std::size_t middle = (low + high + 1) / 2;
-                if (fits(word.substr(0, ends[middle])))
-                    low = middle;
-                else
-                    high = middle - 1;
-            }
-            lines.push_back(word.substr(0, ends[low]));
-            word.erase(0, ends[low]);
+    while (start != std::string_view::npos) {
+        // Where each word from `start` on ends, the last one's included.
+        std::vector<std::size_t> wordEnds;
+        for (std::size_t at = start; at != std::string_view::npos;
+             at = paragraph.find_first_not_of(' ', at)) {
+            at = std::min(paragraph.find(' ', at), paragraph.size());
+            wordEnds.push_back(at);
         }
-        return word;
-    }
-
-    void addParagraph(std::string_view paragraph)
-    {
-        const std::size_t linesBefore = lines.size();
-        std::string line;
-        std::size_t at = 0;
-        while (true) {
-            const std::size_t wordStart = paragraph.find_first_not_of(' ', at);
-            if (wordStart == std::string_view::npos)
-                break;
-            const std::size_t wordEnd = std::min(paragraph.find(' ', wordStart), paragraph.size());
-            if (!line.empty()) {
-                std::string longer = line;
-                longer.append(paragraph.substr(at, wordEnd - at));
-                at = wordEnd;
-                if (fits(longer)) {
-                    line = std::move(longer);
-                    continue;
-                }
-                lines.push_back(std::move(line));
-            }
-            line = breakWord(std::string(paragraph.substr(wordStart, wordEnd - wordStart)));
-            at = wordEnd;
+        std::size_t end = longestFitting(wordEnds, fitsFrom(start));
+        if (end == std::string_view::npos) {
+            // Its first word is too wide for a line: as many of its characters as fit, one at least.
+            std::vector<std::size_t> characterEnds;
+            for (std::size_t at = start + 1; at <= wordEnds.front(); ++at)
+                if (at == wordEnds.front() || (static_cast<unsigned char>(paragraph[at]) & 0xC0) != 0x80)
+                    characterEnds.push_back(at);
+            end = longestFitting(characterEnds, fitsFrom(start));
+            if (end == std::string_view::npos)
+                end = characterEnds.front();
+            lines.emplace_back(paragraph.substr(start, end - start));
+            start = end < wordEnds.front() ? end : paragraph.find_first_not_of(' ', end);
+            continue;
         }
-        // Empty after a character too wide for a line alone, which has a line of its own.
-        if (!line.empty() || lines.size() == linesBefore)
-            lines.push_back(std::move(line));
+        lines.emplace_back(paragraph.substr(start, end - start));
+        start = paragraph.find_first_not_of(' ', end);
     }
-};
+}
 
 } // namespace
 
 std::vector<std::string> wrapText(const std::string& utf8, float width, const TextWidth& widthOf,
                                   float indent)
 {
-    Wrapping wrapping{width, indent, widthOf, {}};
+    std::vector<std::string> lines;
     const std::string_view text = utf8;
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find('\n', start);
-        wrapping.addParagraph(text.substr(start, end == std::string_view::npos ? end : end - start));
+        wrapParagraph(text.substr(start, end == std::string_view::npos ? end : end - start), width, widthOf,
+                      indent, lines);
         if (end == std::string_view::npos)
-            return std::move(wrapping.lines);
+            return lines;
         start = end + 1;
     }
 }
