@@ -247,17 +247,20 @@ void drawListWindow(sf::RenderTarget& target, const ListWindowScreen& screen, co
             place.setPosition({keysLeft - 30 - rectWidth(place.getLocalBounds()), 256});
             target.draw(place);
         }
+        // Wrapped to the box already, so never cut.
+        const auto wrappedLine = [&font](const std::string& utf8, sf::Color colour, sf::Vector2f position) {
+            return makeText(sf::String::fromUtf8(utf8.begin(), utf8.end()), font, findingsTextSize, colour,
+                            position);
+        };
         float y = 278;
         for (const FindingLine& line : view.findings) {
-            sf::Text text = lineText(line.text, font, findingsTextSize, sf::Color::White, y);
-            if (line.continued)
-                text.setPosition({leftEdge + findingIndent, y});
-            target.draw(text);
+            target.draw(wrappedLine(line.text, sf::Color::White,
+                                    {leftEdge + (line.continued ? findingIndent : 0), y}));
             y += lineHeight;
         }
         y += 5;
         for (const std::string& line : view.command) {
-            target.draw(lineText(line, font, findingsTextSize, sf::Color::Yellow, y));
+            target.draw(wrappedLine(line, sf::Color::Yellow, {leftEdge, y}));
             y += lineHeight;
         }
     }
