@@ -33,10 +33,15 @@ protected:
         return image;
     }
 
-    static ListWindow windowFor(const std::string& name, const std::string& bytes)
+    // The window's findings wrapped in the screen's font, as the window wraps them.
+    static ListWindow windowFor(const ListWindowScreen& screen, const std::string& name,
+                                const std::string& bytes)
     {
         writeFile(name, bytes);
-        return {openListFile(fs::u8path(name)), ListWindowOutcome::Showing};
+        ListWindow window;
+        window.file = openListFile(fs::u8path(name));
+        wrapFindings(window, textWidthIn(screen.font, findingsTextSize));
+        return window;
     }
 
     // The columns right of `x` where any pixel is not black.
@@ -73,12 +78,29 @@ TEST_F(ListWindowFrame, EveryLineStaysInsideTheWindowOverABlackPicture)
     std::string failure;
     ASSERT_TRUE(loadListWindowScreen(screen, directory.path(), {800, 600}, failure)) << failure;
 
+    // Full names that the findings quote whole, a word wider than the box in each.
+    const std::string word = "M" + std::string(300, 'x') + "\u00E9";
     std::string bytes;
     for (int line = 1; line <= 14; ++line)
-        bytes += "A" + std::to_string(line) + std::string(200, 'x') + "\n";
-    const sf::Image image = frame(screen, windowFor("long-lines.txt", bytes), "long-lines");
-    // Cut with "…" before the right edge, and nothing red left of the clear.
-    EXPECT_FALSE(drawnRightOf(image, 785));
+        bytes += "A" + std::to_string(line) + "," + word + " and more\n";
+    const ListWindow window = windowFor(screen, "long-lines.txt", bytes);
+    std::string first;
+    for (const FindingLine& line : window.findingLines) {
+        // As drawn, within a pixel of the measure that wrapped it.
+        const sf::FloatRect drawn = makeText(sf::String::fromUtf8(line.text.begin(), line.text.end()),
+                                             screen.font, findingsTextSize, sf::Color::White, {0, 0})
+                                        .getLocalBounds();
+        EXPECT_LE(rectLeft(drawn) + rectWidth(drawn),
+                  findingsWidth - (line.continued ? findingIndent : 0) + 1)
+            << line.text;
+        if (line.finding == 0)
+            first += line.text;
+    }
+    // Its lines joined: the word whole, broken with nothing left out.
+    EXPECT_NE(first.find("\"" + word), std::string::npos) << first;
+    const sf::Image image = frame(screen, window, "long-lines");
+    // Inside the box's right edge, and nothing red left of the clear.
+    EXPECT_FALSE(drawnRightOf(image, 772));
     EXPECT_EQ(pixelsOf(image, sf::Color::Red, 0, 600), 0);
     EXPECT_GT(pixelsOf(image, sf::Color::Yellow, 15, 60), 100);  // the title
     EXPECT_GT(pixelsOf(image, sf::Color::Green, 180, 220), 100); // the count
@@ -93,15 +115,36 @@ TEST_F(ListWindowFrame, TheGamesPictureAndFontFromTheInstalledFolder)
     std::string findings = "CPU,Central Processing Unit\nRAM,Mémoire vive\ncpu,Again\n";
     for (int line = 4; line <= 16; ++line)
         findings += "line " + std::to_string(line) + " has no comma\n";
-    frame(screen, windowFor("unit3.txt", findings), "list-with-findings");
+    frame(screen, windowFor(screen, "unit3.txt", findings), "list-with-findings");
 
-    ListWindow semicolons = windowFor(
-        "Wörter.csv", "Begriff;Erklärung\r\nEUR;Euro € – “Waehrung”\r\nUSD;US-Dollar\r\nPI;3,14159\r\n");
+    ListWindow semicolons =
+        windowFor(screen, "Wörter.csv",
+                  "Begriff;Erklärung\r\nEUR;Euro € – “Waehrung”\r\nUSD;US-Dollar\r\nPI;3,14159\r\n");
     const sf::Image kept = frame(screen, semicolons, "semicolon-export-first-row-kept");
     semicolons.outcome = ListWindowOutcome::Showing;
     readExportWithHeader(semicolons.file, HeaderRow::Always);
     EXPECT_NE(frame(screen, semicolons, "semicolon-export-header").getPixelsPtr(), nullptr);
     EXPECT_GT(pixelsOf(kept, sf::Color::Yellow, 150, 175), 50); // the first row and H
+
+    // A Windows-1252 export with 57 findings of one or two lines, a page down: where the box is
+    // among them on the right of the heading, and the command in yellow below them.
+    std::string latin = "Begriff;Erkl\xE4rung\r\n";
+    for (int row = 2; row <= 57; ++row)
+        latin += "K" + std::to_string(row) +
+            (row % 3 == 0 ? ";Erkl\xE4rung der Abk\xFCrzung Nummer "
+                          : ";Gr\xF6\xDF"
+                            "e ") +
+            std::to_string(row) + "\r\n";
+    ListWindow scrolled = windowFor(screen, "Begriffe.csv", latin);
+    ASSERT_EQ(scrolled.file.findings.size(), 57u);
+    frame(screen, scrolled, "windows-1252-export");
+    applyListWindowEvent(scrolled, keyPressedEvent(sf::Keyboard::Key::PageDown));
+    const sf::Image page = frame(screen, scrolled, "windows-1252-export-scrolled");
+    const std::string place = viewOfListWindow(scrolled).place;
+    EXPECT_EQ(place.rfind("findings ", 0), 0u) << place;
+    EXPECT_NE(place.rfind("findings 1\u2013", 0), 0u) << place;
+    EXPECT_GT(pixelsOf(page, sf::Color::White, 255, 272) - pixelsOf(kept, sf::Color::White, 255, 272), 100);
+    EXPECT_GT(pixelsOf(page, sf::Color::Yellow, 455, 520), 100);
 
     // A folder without the game's files is named in the failure.
     ListWindowScreen missing;

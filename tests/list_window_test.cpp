@@ -1,5 +1,6 @@
 // The window for a file given to play with, from its rules alone: what it shows for a list with
-// findings, an export and an empty file, and what Enter, Escape, closing and H do. No display.
+// findings, an export and an empty file, how its findings wrap and scroll, and what Enter, Escape,
+// closing, H and the scrolling keys do. No display: a line's width is counted in characters.
 
 #include "fake_window.hpp"
 #include "platform/system.hpp"
@@ -12,10 +13,25 @@
 
 namespace {
 
+// A stand-in for a font: every character `pixels` wide.
+TextWidth charactersOf(float pixels)
+{
+    return [pixels](const std::string& utf8) {
+        float width = 0;
+        for (const char byte : utf8)
+            width += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? pixels : 0;
+        return width;
+    };
+}
+
+// Seven pixels a character: 105 characters a line of the box.
 ListWindow windowFor(const std::string& name, const std::string& bytes)
 {
     std::ofstream(std::filesystem::u8path(name), std::ios::binary) << bytes;
-    return {openListFile(std::filesystem::u8path(name)), ListWindowOutcome::Showing};
+    ListWindow window;
+    window.file = openListFile(std::filesystem::u8path(name));
+    wrapFindings(window, charactersOf(7));
+    return window;
 }
 
 // A list of two questions and 13 lines the game passes over.
@@ -40,14 +56,19 @@ TEST(ListWindow, AListWithFindingsShowsTheFirstOnesAndTheCommandForAll)
     EXPECT_EQ(view.firstRow, "");
     EXPECT_EQ(view.count, "2 questions");
     EXPECT_EQ(view.summary, "2 questions, 13 lines passed over, 1 entry that cannot be answered");
-    ASSERT_EQ(view.findings.size(), findingsShown);
+    // 14 findings of a line each: 10 in the box, above the command.
+    ASSERT_EQ(view.findings.size(), 10u);
     EXPECT_EQ(
-        view.findings[0],
+        view.findings[0].text,
         "unit3.txt:2: \"Mémoire vive\" cannot be answered in Term Mode: \"é\" (U+00E9) cannot be typed");
-    EXPECT_EQ(view.findings[1], "unit3.txt:3: no comma: a question is an acronym, a comma and its full name");
-    EXPECT_EQ(view.more,
-              "and 4 more: starquill-list check " +
-                  quotedForShell((directory.path() / "unit3.txt").u8string()) + " lists them all");
+    EXPECT_EQ(view.findings[1].text,
+              "unit3.txt:3: no comma: a question is an acronym, a comma and its full name");
+    EXPECT_EQ(view.place, "findings 1–10 of 14");
+    EXPECT_EQ(view.scrollKeys, "Up, Down, Page Up, Page Down: scroll");
+    EXPECT_EQ(view.command,
+              std::vector<std::string>{"starquill-list check " +
+                                       quotedForShell((directory.path() / "unit3.txt").u8string()) +
+                                       " lists them all"});
     EXPECT_NE(view.keys.find("Enter: play"), std::string::npos);
 
     applyListWindowEvent(window, typed('x'));
@@ -74,9 +95,12 @@ TEST(ListWindow, HMakesAKeptFirstRowTheHeaderAndEnterPlaysWhatIsShown)
     // "€", "–" and the quotes cannot be typed in Term Mode, "ä" neither.
     EXPECT_EQ(view.findingsHeading, "Left out or cannot be answered:");
     ASSERT_EQ(view.findings.size(), 2u);
-    EXPECT_EQ(view.findings[0].rfind("Wörter.csv: row 1: \"Erklärung\" cannot be answered in Term Mode", 0),
-              0u);
-    EXPECT_EQ(view.more, "");
+    EXPECT_EQ(
+        view.findings[0].text.rfind("Wörter.csv: row 1: \"Erklärung\" cannot be answered in Term Mode", 0),
+        0u);
+    // All of them fit: no place among them, no command.
+    EXPECT_EQ(view.place, "");
+    EXPECT_TRUE(view.command.empty());
 
     applyListWindowEvent(window, typed('H'));
     view = viewOfListWindow(window);
@@ -85,6 +109,9 @@ TEST(ListWindow, HMakesAKeptFirstRowTheHeaderAndEnterPlaysWhatIsShown)
     EXPECT_EQ(view.count, "2 questions");
     EXPECT_EQ(view.summary,
               "2 questions from 3 rows read as semicolon-separated, the header row skipped, 0 rows left out");
+    // The findings are the new reading's.
+    ASSERT_EQ(view.findings.size(), 1u);
+    EXPECT_EQ(view.findings[0].text.rfind("Wörter.csv: row 2: ", 0), 0u) << view.findings[0].text;
     applyListWindowEvent(window, enter());
     EXPECT_EQ(window.outcome, ListWindowOutcome::Play);
     EXPECT_EQ(window.file.questions, "EUR,Euro € – “Währung”\nUSD,US-Dollar\n");
@@ -101,10 +128,14 @@ TEST(ListWindow, HMakesAKeptFirstRowTheHeaderAndEnterPlaysWhatIsShown)
     EXPECT_EQ(latin.fileName, "Währung.csv");
     EXPECT_EQ(latin.readAs.rfind("Read as a semicolon-separated export in Windows-1252: ", 0), 0u)
         << latin.readAs;
-    ASSERT_EQ(latin.findings.size(), 1u);
-    EXPECT_EQ(latin.findings[0],
-              "Währung.csv: row 1: \"Euro €\" cannot be answered in Term Mode: the byte 0x80 (not "
-              "UTF-8, shown as U+20AC) cannot be typed");
+    // One finding, too long for a line, wrapped whole, its second line standing in.
+    ASSERT_EQ(latin.findings.size(), 2u);
+    EXPECT_EQ(latin.findings[0].text,
+              "Währung.csv: row 1: \"Euro €\" cannot be answered in Term Mode: the "
+              "byte 0x80 (not UTF-8, shown as U+20AC)");
+    EXPECT_EQ(latin.findings[1].text, "cannot be typed");
+    EXPECT_FALSE(latin.findings[0].continued);
+    EXPECT_TRUE(latin.findings[1].continued);
 }
 
 TEST(ListWindow, AFileWithNoQuestionSaysSoAndOnlyEscapeOrClosingEndsIt)
@@ -135,5 +166,170 @@ TEST(ListWindow, AFileWithNoQuestionSaysSoAndOnlyEscapeOrClosingEndsIt)
             applyListWindowEvent(window, leaving);
             EXPECT_EQ(window.outcome, ListWindowOutcome::Leave);
         }
+    }
+}
+
+TEST(WrapText, BreaksAtSpacesAndInsideAWordOnlyWhereItMust)
+{
+    // clang-format off
+    const struct {
+        const char* text;
+        float width;  // in characters
+        float indent; // of the lines after the first
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"",                     10, 0, {""}},
+        {"fits on one",          11, 0, {"fits on one"}},
+        {"one two three",         7, 0, {"one two", "three"}},           // the space at a break goes
+        {"a  b   c",              6, 0, {"a  b", "c"}},                  // runs within a line stay
+        {"  lead and trail  ",   20, 0, {"lead and trail"}},
+        {"ab cdefghij",           4, 0, {"ab", "cdef", "ghij"}},         // too wide for any line
+        {"Straße ÄÖÜäöü",         3, 0, {"Str", "aße", "ÄÖÜ", "äöü"}},   // between characters, not bytes
+        {"x ab",                  0, 0, {"x", "a", "b"}},                // a character alone is kept
+        {"first\nsecond line",   8, 0, {"first", "second", "line"}},
+        {"end\n",               10, 0, {"end", ""}},
+        {"aaa bb cc dd",          6, 2, {"aaa bb", "cc", "dd"}},         // a hanging indent
+        {"abcdefghij",            6, 2, {"abcdef", "ghij"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(wrapText(c.text, c.width, charactersOf(1), c.indent), c.lines);
+    }
+}
+
+namespace {
+
+// A list of one question and `findings` lines without a comma, each a finding of one line.
+std::string listWithLinesPassedOver(int findings)
+{
+    std::string bytes = "CPU,Central Processing Unit\n";
+    for (int line = 1; line <= findings; ++line)
+        bytes += "no comma " + std::to_string(line) + "\n";
+    return bytes;
+}
+
+sf::Event key(sf::Keyboard::Key key)
+{
+    return keyPressed(key);
+}
+
+} // namespace
+
+TEST(ListWindow, UpDownPagesAndTheWheelReachEveryFindingAndStopAtTheEnds)
+{
+    TempWorkingDirectory directory;
+    using Key = sf::Keyboard::Key;
+    const sf::Event down = key(Key::Down);
+    const sf::Event up = key(Key::Up);
+    const sf::Event pageDown = key(Key::PageDown);
+    const sf::Event pageUp = key(Key::PageUp);
+    // clang-format off
+    const struct {
+        const char* what;
+        std::vector<sf::Event> events;
+        const char* place;
+    } cases[] = {
+        {"the first page",        {},                                           "findings 1–10 of 57"},
+        {"a line down",           {down},                                       "findings 2–11 of 57"},
+        {"and up again",          {down, up},                                   "findings 1–10 of 57"},
+        {"never above the first", {up, pageUp, verticalWheelEvent(2)},          "findings 1–10 of 57"},
+        {"a page down",           {pageDown},                                   "findings 11–20 of 57"},
+        {"a page down and up",    {pageDown, pageDown, pageUp},                 "findings 11–20 of 57"},
+        {"the last page",         std::vector<sf::Event>(7, pageDown),          "findings 48–57 of 57"},
+        {"never past the last",   {pageDown, pageDown, pageDown, pageDown, pageDown, pageDown, down, pageDown},
+                                                                                "findings 48–57 of 57"},
+        {"a notch down",          {verticalWheelEvent(-1)},                     "findings 4–13 of 57"},
+        {"a notch back up",       {verticalWheelEvent(-1), verticalWheelEvent(1)}, "findings 1–10 of 57"},
+        {"a touchpad's fraction", {verticalWheelEvent(-0.1f)},                  "findings 2–11 of 57"},
+        {"other keys",            {key(Key::Right), key(Key::End), typed('x')}, "findings 1–10 of 57"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow window = windowFor("many.txt", listWithLinesPassedOver(57));
+        for (const sf::Event& event : c.events)
+            applyListWindowEvent(window, event);
+        const ListWindowView view = viewOfListWindow(window);
+        EXPECT_EQ(view.place, c.place);
+        EXPECT_EQ(view.findings.size(), 10u);
+        EXPECT_EQ(view.command.size(), 1u);
+        EXPECT_EQ(window.outcome, ListWindowOutcome::Showing);
+    }
+
+    // The last line shown is the last finding's.
+    ListWindow window = windowFor("many.txt", listWithLinesPassedOver(57));
+    for (int page = 0; page < 6; ++page)
+        applyListWindowEvent(window, pageDown);
+    EXPECT_EQ(viewOfListWindow(window).findings.back().text,
+              "many.txt:58: no comma: a question is an acronym, a comma and its full name");
+    // Enter still plays once scrolled.
+    applyListWindowEvent(window, enter());
+    EXPECT_EQ(window.outcome, ListWindowOutcome::Play);
+}
+
+TEST(ListWindow, AFindingOfSeveralLinesIsCountedWhereverAnyOfItIsInTheBox)
+{
+    TempWorkingDirectory directory;
+    // Windows-1252 full names whose findings take two lines each, 30 lines for 15 findings.
+    std::string bytes;
+    for (int row = 1; row <= 15; ++row)
+        bytes += "E" + std::to_string(row) + ";Erkl\xE4rung einer sehr langen Abk\xFCrzung\r\n";
+    ListWindow window = windowFor("Erkl\xC3\xA4rungen.csv", bytes);
+    ASSERT_EQ(window.file.findings.size(), 15u);
+    ASSERT_EQ(window.findingLines.size(), 30u);
+    ListWindowView view = viewOfListWindow(window);
+    EXPECT_EQ(view.place, "findings 1–5 of 15");
+    EXPECT_EQ(view.findings[0].text + " " + view.findings[1].text,
+              "Erklärungen.csv: row 1: \"Erklärung einer sehr langen Abkürzung\" cannot be answered in Term "
+              "Mode: the byte 0xE4 (not UTF-8, shown as U+00E4) cannot be typed");
+    // Two lines down, the first finding is gone and the sixth has its first line in.
+    applyListWindowEvent(window, keyPressed(sf::Keyboard::Key::Down));
+    applyListWindowEvent(window, keyPressed(sf::Keyboard::Key::Down));
+    EXPECT_EQ(viewOfListWindow(window).place, "findings 2–6 of 15");
+
+    // A finding taller than the box, a word of 2,000 letters in it, is broken where it must be
+    // and scrolled through; the box then holds one finding alone.
+    const std::string word = "é" + std::string(1999, 'x');
+    ListWindow tall = windowFor("tall.txt", "CPU,Central Processing Unit\nLONG," + word + "\n");
+    ASSERT_EQ(tall.file.findings.size(), 1u);
+    EXPECT_EQ(viewOfListWindow(tall).place, "finding 1 of 1");
+    std::string shown;
+    for (const FindingLine& line : tall.findingLines)
+        shown += line.text;
+    EXPECT_NE(shown.find(word), std::string::npos);
+    EXPECT_EQ(tall.findingLines[2].text, std::string(102, 'x')); // 720 pixels, past the indent
+}
+
+TEST(ListWindow, AnEnterAfterEscapeOrACloseInTheSameFramePlaysNothing)
+{
+    TempWorkingDirectory directory;
+    using Key = sf::Keyboard::Key;
+    // clang-format off
+    const struct {
+        const char* what;
+        std::initializer_list<sf::Event> events;
+        ListWindowOutcome outcome;
+        bool headerSkipped;
+    } cases[] = {
+        {"Enter",                  {enter()},                                  ListWindowOutcome::Play,    false},
+        {"scrolled, then Enter",   {keyPressed(Key::PageDown), enter()},       ListWindowOutcome::Play,    false},
+        {"Enter, then Escape",     {enter(), typed(27)},                       ListWindowOutcome::Play,    false},
+        {"Escape, then Enter",     {typed(27), enter()},                       ListWindowOutcome::Leave,   false},
+        {"a close, then Enter",    {closeRequest(), enter()},                  ListWindowOutcome::Leave,   false},
+        {"a close, Escape, Enter", {closeRequest(), typed(27), enter()},       ListWindowOutcome::Leave,   false},
+        {"Escape, H, Enter",       {typed(27), typed('h'), enter()},           ListWindowOutcome::Leave,   false},
+        {"H, then Enter",          {typed('h'), enter()},                      ListWindowOutcome::Play,    true},
+        {"nothing decisive",       {typed('x'), verticalWheelEvent(-1)},       ListWindowOutcome::Showing, false},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow window = windowFor("Wörter.csv", "Begriff;Erklärung\nEUR;Euro\nUSD;US-Dollar\n");
+        FakeWindow frame = windowWith(c.events);
+        applyListWindowEventPass(window, frame);
+        EXPECT_EQ(window.outcome, c.outcome);
+        EXPECT_EQ(window.file.headerSkipped, c.headerSkipped);
+        EXPECT_TRUE(frame.pending.empty());
     }
 }

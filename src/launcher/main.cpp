@@ -43,7 +43,8 @@ int main(int argc, char** argv)
 
     // The file is read once and shown before anything changes; Escape or closing ends here.
     if (request.file) {
-        ListWindow window{openListFile(std::filesystem::u8path(*request.file)), ListWindowOutcome::Showing};
+        ListWindow window;
+        window.file = openListFile(std::filesystem::u8path(*request.file));
         if (!window.file.refusal.empty())
             std::cerr << name << ": cannot play " << *request.file << ": " << window.file.refusal
                       << std::endl;

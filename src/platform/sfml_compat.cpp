@@ -203,6 +203,33 @@ std::optional<std::uint32_t> typedCharacter(const sf::Event& event)
 #endif
 }
 
+std::optional<sf::Keyboard::Key> pressedKey(const sf::Event& event)
+{
+#if SFML_VERSION_MAJOR >= 3
+    if (const auto* pressed = event.getIf<sf::Event::KeyPressed>())
+        return pressed->code;
+    return std::nullopt;
+#else
+    if (event.type != sf::Event::KeyPressed)
+        return std::nullopt;
+    return event.key.code;
+#endif
+}
+
+float verticalWheelNotches(const sf::Event& event)
+{
+#if SFML_VERSION_MAJOR >= 3
+    if (const auto* scrolled = event.getIf<sf::Event::MouseWheelScrolled>())
+        return scrolled->wheel == sf::Mouse::Wheel::Vertical ? scrolled->delta : 0.0f;
+    return 0.0f;
+#else
+    if (event.type != sf::Event::MouseWheelScrolled ||
+        event.mouseWheelScroll.wheel != sf::Mouse::VerticalWheel)
+        return 0.0f;
+    return event.mouseWheelScroll.delta;
+#endif
+}
+
 sf::Event closeRequestEvent()
 {
 #if SFML_VERSION_MAJOR >= 3
@@ -245,6 +272,25 @@ sf::Event keyPressedEvent(sf::Keyboard::Key key)
 #if SFML_VERSION_MINOR >= 6
     event.key.scancode = sf::Keyboard::Scan::Unknown;
 #endif
+    return event;
+#endif
+}
+
+sf::Event verticalWheelEvent(float notches)
+{
+#if SFML_VERSION_MAJOR >= 3
+    sf::Event::MouseWheelScrolled scrolled{};
+    scrolled.wheel = sf::Mouse::Wheel::Vertical;
+    scrolled.delta = notches;
+    scrolled.position = {0, 0};
+    return scrolled;
+#else
+    sf::Event event{};
+    event.type = sf::Event::MouseWheelScrolled;
+    event.mouseWheelScroll.wheel = sf::Mouse::VerticalWheel;
+    event.mouseWheelScroll.delta = notches;
+    event.mouseWheelScroll.x = 0;
+    event.mouseWheelScroll.y = 0;
     return event;
 #endif
 }

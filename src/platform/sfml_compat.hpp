@@ -18,6 +18,7 @@
 #include <SFML/System/Vector2.hpp>
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
+#include <SFML/Window/Mouse.hpp>
 #include <SFML/Window/VideoMode.hpp>
 #include <SFML/Window/Window.hpp>
 
@@ -143,7 +144,8 @@ sf::VideoMode videoMode(sf::Vector2u size, unsigned bitsPerPixel = 32);
 // Shows `icon` as the window's icon. SFML 3 takes the size as a vector.
 void setIcon(sf::Window& window, const sf::Image& icon);
 
-// Events: the game reads close requests and typed characters, nothing else.
+// Events: the game reads close requests and typed characters; the list window also reads the
+// keys and the wheel that scroll its findings.
 
 // The window's next pending event, or none. SFML 3 returns it; SFML 2 fills one in.
 std::optional<sf::Event> nextEvent(sf::Window& window);
@@ -155,8 +157,20 @@ bool isCloseRequest(const sf::Event& event);
 // char32_t where SFML 2 gave sf::Uint32; both hold the same codes.
 std::optional<std::uint32_t> typedCharacter(const sf::Event& event);
 
+// The key of a key-pressed event, or none for every other event. SFML 3 tells an event's kind by
+// its type.
+std::optional<sf::Keyboard::Key> pressedKey(const sf::Event& event);
+
+// How far the vertical mouse wheel turned, in notches (a fraction of one from a touchpad),
+// positive away from the player, for a wheel event; 0 for every other event. SFML 2 also sends
+// every turn as the older MouseWheelMoved event, which is passed over so that a turn counts once;
+// SFML 3 has only the one.
+float verticalWheelNotches(const sf::Event& event);
+
 // Events as the window delivers them, for the tests and benchmarks that feed the screens.
 sf::Event closeRequestEvent();
 sf::Event textEnteredEvent(std::uint32_t code);
 // A key press with no modifier held and no known physical key.
 sf::Event keyPressedEvent(sf::Keyboard::Key key);
+// A turn of the vertical wheel by `notches`, with the pointer at the window's top-left corner.
+sf::Event verticalWheelEvent(float notches);

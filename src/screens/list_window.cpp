@@ -9,6 +9,8 @@
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -28,7 +30,57 @@ std::string firstRowText(const std::vector<std::string>& fields)
     return text;
 }
 
+std::string findingText(const FileFinding& finding)
+{
+    return displayedAsUtf8(finding.where) + displayedAsUtf8(finding.what);
+}
+
+// Moves the box by `lines` (up when negative), stopping at the first line and where the last
+// line is the box's last.
+void scrollFindings(ListWindow& window, long lines)
+{
+    const std::size_t lastTop = window.findingLines.size() - findingLinesShown(window);
+    const std::size_t distance = static_cast<std::size_t>(lines < 0 ? -lines : lines);
+    window.topLine = lines < 0 ? window.topLine - std::min(window.topLine, distance)
+                               : std::min(lastTop, window.topLine + distance);
+}
+
+// A wheel's turn in lines: a touchpad's fraction of a notch still moves one.
+long wheelTurnInLines(float notches)
+{
+    const long lines = std::lround(-notches * static_cast<float>(wheelLines));
+    return lines != 0 ? lines : notches > 0 ? -1 : 1;
+}
+
 } // namespace
+
+void wrapFindings(ListWindow& window, TextWidth textWidth)
+{
+    window.textWidth = std::move(textWidth);
+    window.findingLines.clear();
+    window.commandLines.clear();
+    window.topLine = 0;
+    const OpenedFile& file = window.file;
+    if (!window.textWidth || file.findings.empty())
+        return;
+    for (std::size_t i = 0; i < file.findings.size(); ++i) {
+        bool continued = false;
+        for (std::string& line :
+             wrapText(findingText(file.findings[i]), findingsWidth, window.textWidth, findingIndent)) {
+            window.findingLines.push_back({std::move(line), i, continued});
+            continued = true;
+        }
+    }
+    window.commandLines =
+        wrapText(displayedAsUtf8(file.command) + " lists them all", findingsWidth, window.textWidth);
+}
+
+std::size_t findingLinesShown(const ListWindow& window)
+{
+    if (window.findingLines.size() <= findingsBoxLines)
+        return window.findingLines.size();
+    return window.commandLines.size() < findingsBoxLines ? findingsBoxLines - window.commandLines.size() : 1;
+}
 
 void applyListWindowEvent(ListWindow& window, const sf::Event& event)
 {
@@ -38,6 +90,22 @@ void applyListWindowEvent(ListWindow& window, const sf::Event& event)
         window.outcome = ListWindowOutcome::Leave;
         return;
     }
+    const long page = static_cast<long>(findingLinesShown(window));
+    if (const std::optional<sf::Keyboard::Key> key = pressedKey(event)) {
+        if (*key == sf::Keyboard::Key::Up)
+            scrollFindings(window, -1);
+        else if (*key == sf::Keyboard::Key::Down)
+            scrollFindings(window, 1);
+        else if (*key == sf::Keyboard::Key::PageUp)
+            scrollFindings(window, -page);
+        else if (*key == sf::Keyboard::Key::PageDown)
+            scrollFindings(window, page);
+        return;
+    }
+    if (const float notches = verticalWheelNotches(event); notches != 0) {
+        scrollFindings(window, wheelTurnInLines(notches));
+        return;
+    }
     const std::optional<std::uint32_t> code = typedCharacter(event);
     if (!code)
         return;
@@ -45,8 +113,10 @@ void applyListWindowEvent(ListWindow& window, const sf::Event& event)
         window.outcome = ListWindowOutcome::Play;
     else if (*code == 27)
         window.outcome = ListWindowOutcome::Leave;
-    else if ((*code == 'H' || *code == 'h') && hasFirstRowChoice(window.file))
+    else if ((*code == 'H' || *code == 'h') && hasFirstRowChoice(window.file)) {
         readExportWithHeader(window.file, window.file.headerSkipped ? HeaderRow::Never : HeaderRow::Always);
+        wrapFindings(window, std::move(window.textWidth));
+    }
 }
 
 ListWindowView viewOfListWindow(const ListWindow& window)
@@ -78,12 +148,18 @@ ListWindowView viewOfListWindow(const ListWindow& window)
 
     if (!file.findings.empty())
         view.findingsHeading = "Left out or cannot be answered:";
-    for (std::size_t i = 0; i < file.findings.size() && i < findingsShown; ++i)
-        view.findings.push_back(displayedAsUtf8(file.findings[i].where) +
-                                displayedAsUtf8(file.findings[i].what));
-    if (file.findings.size() > findingsShown)
-        view.more = "and " + std::to_string(file.findings.size() - findingsShown) +
-            " more: " + displayedAsUtf8(file.command) + " lists them all";
+    const std::size_t shown = findingLinesShown(window);
+    for (std::size_t i = window.topLine; i < window.topLine + shown; ++i)
+        view.findings.push_back(window.findingLines[i]);
+    if (shown < window.findingLines.size()) {
+        const std::size_t first = window.findingLines[window.topLine].finding + 1;
+        const std::size_t last = window.findingLines[window.topLine + shown - 1].finding + 1;
+        view.place = (first == last ? "finding " + std::to_string(first)
+                                    : "findings " + std::to_string(first) + "\u2013" + std::to_string(last)) +
+            " of " + std::to_string(file.findings.size());
+        view.scrollKeys = "Up, Down, Page Up, Page Down: scroll";
+        view.command = window.commandLines;
+    }
 
     view.keys = file.questionCount == 0
         ? "Escape: close; your list stays as it is"
@@ -115,7 +191,10 @@ bool loadListWindowScreen(ListWindowScreen& screen, const std::filesystem::path&
 namespace {
 
 constexpr float leftEdge = 30;
-constexpr float rightEdge = 770;
+constexpr float rightEdge = leftEdge + findingsWidth;
+constexpr float lineHeight = 20;
+// What says how to scroll stands back from what it helps with.
+const sf::Color hintColour{190, 190, 190};
 
 // A text of one line, cut with "…" where it would reach past the right edge.
 sf::Text lineText(const std::string& utf8, const sf::Font& font, unsigned size, sf::Color colour, float y)
@@ -158,13 +237,32 @@ void drawListWindow(sf::RenderTarget& target, const ListWindowScreen& screen, co
         box.setFillColor(boxColour);
         target.draw(box);
         target.draw(lineText(view.findingsHeading, font, 15, sf::Color::Yellow, 255));
-        float y = 278;
-        for (const std::string& finding : view.findings) {
-            target.draw(lineText(finding, font, 14, sf::Color::White, y));
-            y += 20;
+        if (!view.place.empty()) {
+            // On the heading's right: the keys at the edge, and where the box is before them.
+            sf::Text keys = lineText(view.scrollKeys, font, findingsTextSize, hintColour, 256);
+            const float keysLeft = rightEdge - rectWidth(keys.getLocalBounds());
+            keys.setPosition({keysLeft, 256});
+            target.draw(keys);
+            sf::Text place = lineText(view.place, font, findingsTextSize, sf::Color::White, 256);
+            place.setPosition({keysLeft - 30 - rectWidth(place.getLocalBounds()), 256});
+            target.draw(place);
         }
-        if (!view.more.empty())
-            target.draw(lineText(view.more, font, 14, sf::Color::Yellow, y + 5));
+        // Wrapped to the box already, so never cut.
+        const auto wrappedLine = [&font](const std::string& utf8, sf::Color colour, sf::Vector2f position) {
+            return makeText(sf::String::fromUtf8(utf8.begin(), utf8.end()), font, findingsTextSize, colour,
+                            position);
+        };
+        float y = 278;
+        for (const FindingLine& line : view.findings) {
+            target.draw(wrappedLine(line.text, sf::Color::White,
+                                    {leftEdge + (line.continued ? findingIndent : 0), y}));
+            y += lineHeight;
+        }
+        y += 5;
+        for (const std::string& line : view.command) {
+            target.draw(wrappedLine(line, sf::Color::Yellow, {leftEdge, y}));
+            y += lineHeight;
+        }
     }
     target.draw(lineText(view.keys, font, 20, sf::Color::Green, 545));
 }
@@ -178,12 +276,14 @@ ListWindowOutcome runListWindow(ListWindow& window, const std::filesystem::path&
     ListWindowScreen screen;
     if (!loadListWindowScreen(screen, dataFolder, renderWindow.getSize(), failure))
         return ListWindowOutcome::Leave;
+    wrapFindings(window, textWidthIn(screen.font, findingsTextSize));
     while (renderWindow.isOpen() && window.outcome == ListWindowOutcome::Showing) {
-        while (const std::optional<sf::Event> event = nextEvent(renderWindow))
-            applyListWindowEvent(window, *event);
+        applyListWindowEventPass(window, renderWindow);
         drawListWindow(renderWindow, screen, viewOfListWindow(window));
         renderWindow.display();
     }
     renderWindow.close();
+    // The measure holds the font, which goes with the screen.
+    window.textWidth = nullptr;
     return window.outcome;
 }

@@ -1,6 +1,7 @@
 """`starquill FILE` as a player meets it in an install, as a file manager starts it: the list window
-shows the export, Enter makes its questions the player's list by use's rule and starts the game
-asking from them, and Escape leaves everything as it was.
+shows the export, its findings whole and scrolled through with the keys and the wheel, Enter makes
+its questions the player's list by use's rule and starts the game asking from them, and Escape
+leaves everything as it was.
 
 The CTest registration passes what test_install takes (STARQUILL_INSTALL_PREFIX).
 """
@@ -14,7 +15,7 @@ import unittest
 
 import test_install
 import harness
-from harness import count_pixels, is_yellow, score_rows
+from harness import count_pixels, is_white, is_yellow, score_rows
 from screens import answer, choose_mode, enter_name, miss_until_game_over
 
 TITLE = "Starquill: your own questions"
@@ -25,6 +26,17 @@ OWN_LIST = b"MTU,Maximum Transmission Unit\nDNS,Domain Name System\n"
 def list_window_shown(picture):
     """The window's yellow title at its top left."""
     return count_pixels(picture, (30, 20, 430, 60), is_yellow) > 200
+
+
+def findings_box(picture):
+    """The pixels of the box of findings, its heading and command included."""
+    width, _, rgb = picture
+    return b"".join(rgb[(y * width + 20) * 3:(y * width + 780) * 3] for y in range(250, 520))
+
+
+def finding_row(line, left, right):
+    """The part from `left` to `right` of the box's line `line` (0 the first under its heading)."""
+    return (left, 278 + 20 * line, right, 296 + 20 * line)
 
 
 class ListWindowTest(test_install.InstalledGameTest):
@@ -115,6 +127,58 @@ class ListWindowTest(test_install.InstalledGameTest):
         self.assertEqual(self.read(os.path.join(self.player_folder(), "acronyms.txt")),
                          b"NTP,Network Time Protocol\n")
         game.request_close()
+        self.assertEnds(game, 0)
+
+    def test_a_long_finding_is_shown_whole_and_the_keys_and_the_wheel_scroll_through_all(self):
+        # Notepad's "ANSI": a header in German that the import does not know, asked as a question
+        # whose finding is longer than a line of the box, then 40 more rows that cannot be typed.
+        path = os.path.join(self.tmp, "Wörter.csv")
+        rows = ["Begriff;Erklärung"] + [f"K{n};Größe {n}" for n in range(2, 42)]
+        with open(path, "wb") as f:
+            f.write(("\r\n".join(rows) + "\r\n").encode("cp1252"))
+        game = self.open_with(path)
+        first = game.screenshot("findings-first")
+        # 'Wörter.csv: row 1: "Erklärung" cannot be answered in Term Mode: the byte 0xE4 (not
+        # UTF-8, shown as U+00E4) cannot be typed': its first line reaches the box's right side, and
+        # the rest stands on the next line, indented, instead of an ellipsis.
+        self.assertGreater(count_pixels(first, finding_row(0, 560, 770), is_white), 20)
+        self.assertEqual(count_pixels(first, finding_row(1, 30, 48), is_white), 0)
+        self.assertGreater(count_pixels(first, finding_row(1, 50, 200), is_white), 20)
+        self.assertEqual(count_pixels(first, finding_row(1, 300, 770), is_white), 0)
+
+        def changed(name, since):
+            return game.wait_picture(name, lambda picture: findings_box(picture) != findings_box(since))
+
+        def back_to_first(name):
+            game.wait_picture(name, lambda picture: findings_box(picture) == findings_box(first))
+
+        for there, back, name in (("Down", "Up", "line"), ("Page_Down", "Page_Up", "page")):
+            with self.subTest(keys=name):
+                game.key(there)
+                changed(f"findings-{name}-down", first)
+                game.key(back)
+                back_to_first(f"findings-{name}-up")
+        with self.subTest(keys="wheel"):
+            # X's buttons 5 and 4 turn the wheel down and up, under the pointer, which is over the window.
+            game.display.run("xdotool", "click", "5")
+            changed("findings-wheel-down", first)
+            game.display.run("xdotool", "click", "4")
+            back_to_first("findings-wheel-up")
+        with self.subTest(keys="to the last and back"):
+            # 41 findings of two lines each are about nine boxfuls: the box comes to rest at the
+            # last, and as many pages up bring back the first.
+            game.key(*["Page_Down"] * 12)
+            previous = [None]
+
+            def settled(picture):
+                box = findings_box(picture)
+                still, previous[0] = box == previous[0], box
+                return still and box != findings_box(first)
+
+            game.wait_picture("findings-last-page", settled)
+            game.key(*["Page_Up"] * 12)
+            back_to_first("findings-first-again")
+        game.key("Escape")
         self.assertEnds(game, 0)
 
     def test_a_file_that_cannot_be_played_says_why_and_changes_nothing(self):
