@@ -42,6 +42,14 @@ apt_dir=$cache/apt
 mkdir -p "$prefixes" "$stamps" "$work" "$apt_dir/sources" "$apt_dir/lists/partial" \
     "$apt_dir/cache/archives/partial"
 
+# One build of a cache at a time: a second (another clone's make, another engineer's) waits for
+# the first, then finds what it built, instead of clearing its work folder under it.
+exec {cache_lock}>"$cache/lock"
+if ! flock --nonblock "$cache_lock"; then
+    say "waiting for the other build of $cache to finish"
+    flock "$cache_lock"
+fi
+
 # -B: run as root, Python would leave root's compiled files in the clone.
 decide() { python3 -B "$source_dir/tools/windows_deps.py" "$@"; }
 
