@@ -238,9 +238,12 @@ WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
 
-WINDOWS_DEPS = $(SUDO) env WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' \
-    $(foreach v,WINDOWS_MIRROR WINDOWS_SECURITY_MIRROR WINDOWS_REFRESH,$(if $($(v)),$(v)='$($(v))')) \
-    tools/windows_deps.sh
+# The build of a platform's libraries from Debian's sources, tools/$(2)_deps.sh, with the
+# variables of its cache, archive and refresh, $(1)_CACHE, $(1)_MIRROR and the like.
+library_deps = $(SUDO) env $(1)_CACHE='$($(1)_CACHE)' JOBS='$(JOBS)' \
+    $(foreach v,$(1)_MIRROR $(1)_SECURITY_MIRROR $(1)_REFRESH,$(if $($(v)),$(v)='$($(v))')) \
+    tools/$(2)_deps.sh
+WINDOWS_DEPS = $(call library_deps,WINDOWS,windows)
 
 windows-deps: deps-windows
 	$(WINDOWS_DEPS)
@@ -282,6 +285,35 @@ bench-windows: deps-windows deps-test-windows
 	WINDOWS_CACHE='$(WINDOWS_CACHE)' cmake --preset windows-bench
 	cmake --build --preset windows-bench -j $(JOBS)
 	$(XVFB) tools/wine_run.sh build/windows-bench/wine-prefix build/windows-bench/bench/starquill-bench.exe $(BENCH_ARGS)
+
+# The browser's page, a folder of static files: build/web/ (index.html, the program, its data, the
+# icon), built with Debian's Emscripten against libraries built from Debian's own source packages
+# (tools/web_deps.sh, which says which and why; SFML 2.5.1 with the browser backend of
+# web/sfml-patches/). The libraries are cached in WEB_CACHE, outside the clone, and built again
+# only when a source or its recipe changes.
+.PHONY: web web-deps deps-web
+WEB_CACHE ?= /var/cache/starquill/web
+# emscripten: emcc, with clang, lld and binaryen; tcl: tclsh, which makes SQLite's amalgamation;
+# dpkg-dev: dpkg-source, which unpacks the sources; patch applies SFML's; python3: the decisions
+# (tools/windows_deps.py). CLI11 and utfcpp, headers alone, are copied from their packages.
+# chromium, chromium-driver and python3-selenium play the page headless, as its tests do.
+WEB_PACKAGES := cmake make emscripten tcl dpkg-dev patch python3 libcli11-dev libutfcpp-dev xz-utils
+WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium
+
+deps-web:
+	$(call install_missing,$(WEB_PACKAGES) $(WEB_TEST_PACKAGES))
+
+WEB_DEPS = $(call library_deps,WEB,web)
+
+web-deps: deps-web
+	$(WEB_DEPS)
+
+# SOURCE_DATE_EPOCH: the time of the last commit, so that two clones build the same files.
+web: web-deps
+	export SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || echo 0) && \
+	    WEB_CACHE='$(WEB_CACHE)' cmake --preset web && \
+	    cmake --build --preset web -j $(JOBS)
+	@echo "The page: build/web/ (serve it as it is, e.g. python3 -m http.server -d build/web)"
 
 # The Debian package for 64-bit ARM (arm64: a Raspberry Pi with Raspberry Pi OS, an ARM
 # Chromebook's Linux), cross-built from the same sources with the arm64 preset
