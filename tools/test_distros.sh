@@ -4,8 +4,9 @@
 # limit, for each suite, and says what they do. The steps:
 #   setup     a fresh copy of SUITE's cached system in ROOT (made first when missing, half-made or
 #             a week old), with a clone of the bundle BUNDLE in /root/starquill
-#   run, check, e2e, package
-#             the README's commands in that clone, as a newcomer runs them, as root
+#   run, check, e2e, package [OUT]
+#             the README's commands in that clone, as a newcomer runs them, as root; package
+#             copies its .deb into OUT
 #   defaults  `make test-desktop-defaults` in that clone, which installs the package with apt
 #   sfml      prints the version of libsfml-dev that the system installed
 #
@@ -117,7 +118,16 @@ step_run() {
 }
 step_check() { in_clone "$1" "$2" 'make check'; }
 step_e2e() { in_clone "$1" "$2" 'make e2e'; }
-step_package() { in_clone "$1" "$2" 'make package'; }
+# step_package SUITE ROOT OUT: `make package`, its .deb copied into OUT, which outlives the system.
+step_package() {
+    local out=$3 deb
+    in_clone "$1" "$2" 'make package'
+    deb=$(ls "$2"/root/starquill/build/release/starquill_*.deb)
+    mkdir -p "$out"
+    rm -f "$out"/starquill_*.deb
+    cp "$deb" "$out/"
+    echo "the package: $out/${deb##*/}"
+}
 step_defaults() { in_clone "$1" "$2" 'make test-desktop-defaults'; }
 # shellcheck disable=SC2016 # dpkg-query's field, for dpkg-query to expand
 step_sfml() { in_root "$2" "$1" dpkg-query -W -f='${Version}' libsfml-dev; }
