@@ -22,7 +22,8 @@
 #                       (tests/e2e/test_arm64_system.py: Xvfb and xdotool here, the game there)
 #   remove SUITE        apt-get remove starquill, after which the player's folder is as it was
 #   enter SUITE [--player] COMMAND...
-#                       runs COMMAND in the installed system (as its player with --player)
+#                       runs COMMAND in the installed system (as its player with --player), or in
+#                       the copy of the system that ARM64_ROOT names
 #
 # Nothing is added to this machine's own dpkg or apt: the arm64 architecture and the packages live
 # in the cached systems. arm64 programs run under qemu-user: qemu-aarch64-static -L / inside the
@@ -373,10 +374,11 @@ cmd_remove() {
     echo "the player's folder is as it was: $(echo "$before" | grep -c '^[a-z] ') entries"
 }
 
+# ARM64_ROOT names another copy of the system (make test-release's).
 cmd_enter() {
     local suite=$1
     shift
-    in_system "$cache/work/$suite-arm64" "$suite" "$@"
+    in_system "${ARM64_ROOT:-$cache/work/$suite-arm64}" "$suite" "$@"
 }
 
 # Read whole before it runs, and ended on the line that calls it, so that an edit of this file
