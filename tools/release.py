@@ -184,13 +184,11 @@ def amd64_package(folder):
 
 def suite_mark(repo, suite, version):
     """The suite's mark, which its package's version carries (deb12), from the name of the amd64
-    package that its clean system made (build/distros/SUITE/starquill_VERSION~MARK_amd64.deb)."""
-    folder = os.path.join(repo, "build", "distros", suite)
-    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
-        found = re.fullmatch(r"starquill_(.+)_amd64\.deb", name)
-        if found and release_tag(found.group(1), version):
-            return release_tag(found.group(1), version)
-    raise SystemExit(f"release: no starquill_{version}~*_amd64.deb in {folder}")
+    package that its clean system made (build/distros/SUITE/starquill_VERSION~MARK_amd64.deb);
+    None when there is none."""
+    name = amd64_package(os.path.join(repo, "build", "distros", suite))
+    found = name and re.fullmatch(r"starquill_(.+)_amd64\.deb", name)
+    return release_tag(found.group(1), version) if found else None
 
 
 def changelog_head(text):
@@ -215,13 +213,17 @@ def keyring_tree(stage, suite, mark, uri, key_file, source_dir):
     with open(os.path.join(source_dir, "changelog"), encoding="utf-8") as f:
         changelog = f.read()
     version, when = changelog_head(changelog)
+
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
     files = {
-        f"usr/share/keyrings/{KEYRING}.pgp": open(key_file, "rb").read(),
+        f"usr/share/keyrings/{KEYRING}.pgp": read(key_file),
         "etc/apt/sources.list.d/starquill.sources":
             sources_stanza(uri, suite, f"/usr/share/keyrings/{KEYRING}.pgp").encode(),
-        f"usr/share/doc/{KEYRING}/copyright": open(os.path.join(source_dir, "copyright"), "rb").read(),
+        f"usr/share/doc/{KEYRING}/copyright": read(os.path.join(source_dir, "copyright")),
         f"usr/share/doc/{KEYRING}/changelog.gz": gzip.compress(changelog.encode(), 9, mtime=0),
-        f"usr/share/lintian/overrides/{KEYRING}": open(os.path.join(source_dir, "lintian-overrides"), "rb").read(),
+        f"usr/share/lintian/overrides/{KEYRING}": read(os.path.join(source_dir, "lintian-overrides")),
     }
     for path, data in files.items():
         os.makedirs(os.path.join(stage, os.path.dirname(path)), exist_ok=True)
@@ -275,7 +277,10 @@ def helper(argv):
     """The decisions that tools/release.sh asks for, one a command; each prints its answer."""
     command, args = argv[0], argv[1:]
     if command == "mark":  # SUITE REPO VERSION
-        print(suite_mark(args[1], args[0], args[2]))
+        mark = suite_mark(args[1], args[0], args[2])
+        if not mark:
+            die(f"no starquill_{args[2]}~*_amd64.deb in {args[1]}/build/distros/{args[0]}")
+        print(mark)
     elif command == "keyring-tree":  # STAGE SUITE MARK URI KEYFILE SOURCEDIR
         print("{} {}".format(*keyring_tree(*args)))
     elif command == "distributions":  # KEY SUITE...
