@@ -344,7 +344,7 @@ test-arm64: deps-arm64 deps-test-arm64
 # reprepro makes the repository, gnupg (gpg, gpgv) signs and checks, dpkg-deb builds the keyring
 # package, lintian checks it, git archives the source, xz-utils compresses.
 RELEASE_PACKAGES := reprepro gnupg gpgv dpkg-dev lintian git xz-utils python3
-RELEASE_ENV = $(foreach v,RELEASE_KEY RELEASE_TRIAL RELEASE_URL RELEASE_REPO RELEASE_STEPS RELEASE_BUDGET,$(if $($(v)),$(v)='$($(v))'))
+RELEASE_ENV = $(foreach v,RELEASE_KEY RELEASE_KEYRING_KEYS RELEASE_TRIAL RELEASE_URL RELEASE_REPO RELEASE_STEPS RELEASE_BUDGET,$(if $($(v)),$(v)='$($(v))'))
 
 deps-release:
 	$(call install_missing,$(RELEASE_PACKAGES))

@@ -24,6 +24,8 @@ key in the maintainer's own keyring (GNUPGHOME as gpg takes it).
 
 Environment:
   RELEASE_KEY     fingerprint of the signing key (40 or 64 hex digits)
+  RELEASE_KEYRING_KEYS  the keys the keyring holds (the signing key alone); while a key is
+                  changed, the old and the new one
   RELEASE_TRIAL=1 a trial release: uncommitted changes and a missing tag are allowed
   RELEASE_URL     where the releases are published (the Makefile's default); the repository is
                   RELEASE_URL/apt
@@ -320,6 +322,14 @@ def main():
     problem = key_problem(key, listed.stdout)
     if problem:
         die(problem)
+    keyring_keys = os.environ.get("RELEASE_KEYRING_KEYS", key).upper().split()
+    for other in keyring_keys:
+        listed = subprocess.run(["gpg", "--batch", "--with-colons", "--list-keys", other],
+                                capture_output=True, text=True)
+        if not re.fullmatch(r"[0-9A-F]{40}|[0-9A-F]{64}", other) or f":{other}:" not in listed.stdout:
+            die(f"RELEASE_KEYRING_KEYS: no key {other} in the keyring")
+    if key not in keyring_keys:
+        die("RELEASE_KEYRING_KEYS leaves out the key that signs (RELEASE_KEY)")
     url = os.environ.get("RELEASE_URL") or DEFAULT_URL
     problem = url_problem(url, trial)
     if problem:
@@ -341,7 +351,7 @@ def main():
         suites = [s for s in SUITES if amd64_package(os.path.join(build, "distros", s))]
         if suites != SUITES:
             say(f"release: a trial of {' '.join(suites) or 'no suite'} alone: no amd64 package of the others")
-    env = dict(os.environ, RELEASE_KEY=key, RELEASE_VERSION=version, RELEASE_URL=url.rstrip("/"),
+    env = dict(os.environ, RELEASE_KEY=key, RELEASE_KEYRING_KEYS=" ".join(keyring_keys), RELEASE_VERSION=version, RELEASE_URL=url.rstrip("/"),
                RELEASE_OUT=out, RELEASE_PREVIOUS=previous or "", RELEASE_WEB="1" if web else "",
                RELEASE_SUITES=" ".join(suites),
                SOURCE_DATE_EPOCH=git(repo, "log", "-1", "--format=%ct").strip())

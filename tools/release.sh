@@ -4,6 +4,7 @@
 #   RELEASE_OUT       the release folder (build/release-VERSION)
 #   RELEASE_VERSION   the version (project() in CMakeLists.txt)
 #   RELEASE_KEY       the signing key's fingerprint, in gpg's keyring (GNUPGHOME)
+#   RELEASE_KEYRING_KEYS  the fingerprints of the keys that the keyring holds
 #   RELEASE_URL       where the releases are published; the repository is RELEASE_URL/apt
 #   RELEASE_PREVIOUS  the earlier repository whose packages the new one keeps (empty: none)
 #   RELEASE_SUITES    the Debian suites (bookworm trixie forky)
@@ -113,7 +114,8 @@ step_source() {
 # keyring's own (packaging/keyring/changelog), so that it is made again the same until a key changes.
 step_keyring() {
     mkdir -p "$out"
-    gpg --batch --export --export-options export-minimal "$key" >"$out/$keyring.pgp"
+    # shellcheck disable=SC2086 # the fingerprints, one word each
+    gpg --batch --export --export-options export-minimal ${RELEASE_KEYRING_KEYS:-$key} >"$out/$keyring.pgp"
     [ -s "$out/$keyring.pgp" ] || { echo "release: gpg exported no key $key"; return 1; }
     rm -f "$out/${keyring}"_*.deb
     local suite mark stage tmp made deb
