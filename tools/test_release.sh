@@ -18,6 +18,7 @@ arm64_cache=${ARM64_CACHE:-/var/cache/starquill/arm64}
 suites="bookworm trixie forky"
 
 say() { printf 'test-release: %s\n' "$*"; }
+. "$tools/player_folder.sh"
 helper() { python3 "$tools/test_release.py" "$@"; }
 
 # --- The releases ----------------------------------------------------------------------------
@@ -58,8 +59,10 @@ step_release() {
         { echo "test-release: no arm64 package of bookworm: run make test-arm64 first"; return 1; }
     trial "$v1"
     mkdir -p "$work/www/releases"
-    ln -sfn "$(ls -d "$v1"/build/release-*)" "$work/www/releases/$(helper version "$v1")"
-    say "release $(helper version "$v1"): $(du -sk --apparent-size "$v1"/build/release-*/apt | cut -f1) KiB of repository"
+    local version
+    version=$(helper version "$v1")
+    ln -sfn "$v1/build/release-$version" "$work/www/releases/$version"
+    say "release $version: $(du -sk --apparent-size "$v1/build/release-$version/apt" | cut -f1) KiB of repository"
 }
 
 # The next version, as a maintainer makes it: a changelog entry (and the version and metainfo
@@ -106,7 +109,7 @@ repack() {
 # compressions), a Release signed by another key, a package in pool/ with one byte changed.
 step_tampered() {
     local good v2 variant
-    v2=$(ls -d "$work/v2/build/release-"*)
+    v2=$work/v2/build/release-$(helper version "$work/v2")
     good=$v2/apt
     rm -rf "$work/tampered"
     mkdir -p "$work/tampered"
@@ -163,21 +166,9 @@ enter() {
     esac
 }
 
-# The player's folder, file by file: its type, its link's target or its bytes' hash.
-folder_state() {
-    (cd "$1" && find . -printf '%y %p %l\n' | sort && find . -type f -print0 | sort -z | xargs -0 -r sha256sum)
-}
-
-# same_folder BEFORE SYSTEM WHAT: the player's folder as BEFORE says.
-same_folder() {
-    local after
-    after=$(folder_state "$(system_root "$2")/home/player/.local/share/starquill")
-    if [ "$1" != "$after" ]; then
-        echo "test-release: $3 changed the player's folder:"
-        diff <(echo "$1") <(echo "$after") || true
-        return 1
-    fi
-    echo "$3 left the player's folder as it was: $(echo "$after" | grep -c '^[a-z] ') entries"
+# same_system_folder BEFORE SYSTEM WHAT: the player's folder in SYSTEM as BEFORE says.
+same_system_folder() {
+    same_folder "$1" "$(system_root "$2")/home/player/.local/share/starquill" "$3"
 }
 
 installed_version() {
@@ -275,7 +266,7 @@ step_upgrade() {
     enter "$system" dpkg -l starquill
     version=$(enter "$system" dpkg -l starquill | awk '$2 == "starquill" { print $1, $3 }')
     [[ $version == "ii $new~"* ]] || { echo "test-release: dpkg -l shows $version, not $new"; return 1; }
-    same_folder "$before" "$system" "the upgrade"
+    same_system_folder "$before" "$system" "the upgrade"
     say "upgraded to ${version#ii }"
 }
 
@@ -286,17 +277,20 @@ step_remove() {
     before=$(folder_state "$root/home/player/.local/share/starquill")
     files=$(enter "$system" dpkg-query -L starquill)
     enter "$system" env DEBIAN_FRONTEND=noninteractive apt remove starquill
-    same_folder "$before" "$system" "apt remove"
+    same_system_folder "$before" "$system" "apt remove"
     enter "$system" env DEBIAN_FRONTEND=noninteractive apt purge starquill
-    same_folder "$before" "$system" "apt purge"
+    same_system_folder "$before" "$system" "apt purge"
     left=$(while read -r path; do
         # The folders the package shares with others (/usr/games, /usr/share/doc...) stay.
         if [ -e "$root$path" ] && [ ! -d "$root$path" ] || [ -L "$root$path" ]; then echo "$path"; fi
     done <<<"$files")
     [ -z "$left" ] || { echo "test-release: left behind:"; echo "$left"; return 1; }
-    [ -z "$(enter "$system" dpkg-query -W -f='${db:Status-Abbrev}' starquill 2>/dev/null | tr -d ' ')" ] ||
-        [ "$(enter "$system" dpkg-query -W -f='${db:Status-Abbrev}' starquill 2>/dev/null | tr -d ' ')" = un ] ||
-        { echo "test-release: dpkg still knows starquill"; return 1; }
+    local status
+    status=$(enter "$system" dpkg-query -W -f='${db:Status-Abbrev}' starquill 2>/dev/null | tr -d ' ' || true)
+    case $status in
+        "" | un) ;;
+        *) echo "test-release: dpkg still has starquill: $status"; return 1 ;;
+    esac
     say "removed and purged: $(wc -l <<<"$files") paths gone, the player's folder kept"
 }
 

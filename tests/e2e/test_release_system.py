@@ -11,10 +11,9 @@ xdotool and the screenshots are this machine's, the display's socket shared with
 
 import os
 import shlex
-import subprocess
 import unittest
 
-from harness import LIMIT, GameTestCase, score_rows
+from harness import SystemGameTestCase, score_rows
 from screens import menu_shown, play_term_game_to_board
 
 ROOT = os.environ.get("STARQUILL_SYSTEM_ROOT", "")
@@ -22,34 +21,24 @@ RUN = shlex.split(os.environ.get("STARQUILL_SYSTEM_RUN", ""))
 FOLDER = "/home/player/.local/share/starquill"
 
 
-class ReleasedGameTest(GameTestCase):
-    def setUp(self):
-        if not ROOT or not RUN:
-            self.skipTest("STARQUILL_SYSTEM_ROOT and STARQUILL_SYSTEM_RUN name no system")
-        super().setUp()
-
-    def here(self, path):
-        return os.path.join(ROOT, path.lstrip("/"))
-
-    def read(self, path):
-        with open(self.here(path), "rb") as f:
-            return f.read()
+class ReleasedGameTest(SystemGameTestCase):
+    root = ROOT
+    enter = RUN
 
     def as_player(self, *command):
-        done = subprocess.run([*RUN, *command], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                              timeout=LIMIT)
-        self.assertEqual(done.returncode, 0, done.stdout)
+        done = super().as_player(*command)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         return done.stdout
 
     def test_a_whole_game_then_the_players_own_lists(self):
-        game = self.start_game(self.tmp, command=[*RUN, "starquill"])
+        game = self.start_game(self.tmp, command=[*self.enter, "starquill"])
         play_term_game_to_board(game, "Iris")
         game.type("n")
         self.assertEnds(game, 0)
         self.assertEqual(game.program_errors(), [])
         self.assertEqual(score_rows(self.here(FOLDER)), [("Iris", -1200)])
 
-        again = self.start_game(self.tmp, command=[*RUN, "starquill"])
+        again = self.start_game(self.tmp, command=[*self.enter, "starquill"])
         again.wait_picture("menu-again", menu_shown)
         again.type("Q")
         self.assertEnds(again, 0)
