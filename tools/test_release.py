@@ -42,7 +42,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, TOOLS)
 import debian_archive  # noqa: E402
 import release  # noqa: E402
-from platform_steps import Group, Runner, Step, chosen_steps, repository, require  # noqa: E402
+from platform_steps import Group, Runner, Step, chosen_steps, repository, require, unittest_ran  # noqa: E402
 
 STEPS_SCRIPT = os.path.join(TOOLS, "test_release.sh")
 SYSTEMS = ["bookworm", "trixie", "forky", "bookworm-arm64"]
@@ -224,9 +224,12 @@ def main(argv):
                DISTROS_MIRROR=mirror)
     piuparts = (os.environ.get("RELEASE_PIUPARTS") or "bookworm").split()
 
+    def said(log):
+        return (re.findall(r"^test-release: (.*)$", log, re.MULTILINE) or [""])[-1]
+
     def step(name, *args):
         return Step(name, ["bash", STEPS_SCRIPT, name, *args], LIMITS[name], needs=NEEDS.get(name, ()),
-                    ran=lambda log: (re.findall(r"^test-release: (.*)$", log, re.MULTILINE) or [""])[-1])
+                    ran=unittest_ran if name == "play" else said)
     groups = [Group("releases", [step(n) for n in ("keys", "release", "upgrade-release", "tampered")],
                     os.path.join(logs, "releases"))]
     for system in systems:

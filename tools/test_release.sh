@@ -49,14 +49,16 @@ step_release() {
     rm -rf "$v1"
     git clone --quiet --no-checkout "$repo" "$v1"
     git -C "$v1" checkout --quiet --detach "$(git -C "$repo" rev-parse HEAD)"
-    for suite in $suites; do
-        mkdir -p "$v1/build/distros/$suite"
-        cp "$repo/build/distros/$suite/"starquill_*_amd64.deb "$v1/build/distros/$suite/" ||
-            { echo "test-release: no amd64 package of $suite: run make test-distros first"; return 1; }
+    # The suites that make test-distros packaged (DISTROS=bookworm packages one), and the arm64
+    # package of make test-arm64's first suite; the trial releases those alone.
+    local packages=0 deb
+    for deb in "$repo"/build/distros/*/starquill_*_amd64.deb "$repo"/build/arm64/*/starquill_*_arm64.deb; do
+        [ -f "$deb" ] || continue
+        mkdir -p "$v1/${deb#"$repo/"}" && rmdir "$v1/${deb#"$repo/"}"
+        cp "$deb" "$v1/${deb#"$repo/"}"
+        packages=$((packages + 1))
     done
-    mkdir -p "$v1/build/arm64/bookworm"
-    cp "$repo/build/arm64/bookworm/"starquill_*_arm64.deb "$v1/build/arm64/bookworm/" ||
-        { echo "test-release: no arm64 package of bookworm: run make test-arm64 first"; return 1; }
+    [ "$packages" -gt 0 ] || { echo "test-release: no packages in build/distros: run make test-distros first"; return 1; }
     trial "$v1"
     mkdir -p "$work/www/releases"
     local version
@@ -215,7 +217,7 @@ step_install() {
     echo "installed: starquill $version"
     [[ $version == "$(helper version "$work/v1")~"*" ii "* ]] || { echo "test-release: starquill is not installed"; return 1; }
     enter "$system" cat /etc/apt/sources.list.d/starquill.sources
-    say "installed starquill ${version% *}"
+    say "installed starquill ${version%% *}"
 }
 
 step_play() {
@@ -239,7 +241,10 @@ step_tamper() {
     for variant in packages otherkey pool; do
         serve "$variant"
         expected=$(helper refusal "$variant")
-        output=$(enter "$system" bash -c 'apt-get update; apt-get upgrade' 2>&1) || true
+        # Only the repository's lists are fetched again (Debian's stay as they are, not cleaned up):
+        # what apt refuses is the same, in a fraction of the time under qemu.
+        output=$(enter "$system" bash -c 'apt-get update -o Dir::Etc::SourceList=/dev/null \
+            -o APT::Get::List-Cleanup=false; apt-get upgrade' 2>&1) || true
         echo "---- $variant"
         echo "$output" | grep -E '^(E|W|Err):|Hash Sum|NO_PUBKEY|signature|Missing key' || true
         if ! grep -qE "$expected" <<<"$output"; then
