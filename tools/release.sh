@@ -180,5 +180,10 @@ step_sums() {
     say "SHA256SUMS of $(wc -l <"$out/SHA256SUMS") files, signed"
 }
 
-declare -F "step_$1" >/dev/null || { echo "$0: no such step: $1" >&2; exit 2; }
-"step_$1" "${@:2}"
+# Read whole before it runs, and ended on the line that calls it, so that an edit of this file
+# while it runs changes nothing of that run.
+main() {
+    declare -F "step_$1" >/dev/null || { echo "$0: no such step: $1" >&2; exit 2; }
+    "step_$1" "${@:2}"
+}
+main "$@"; exit

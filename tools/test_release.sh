@@ -325,5 +325,10 @@ step_piuparts() {
     say "piuparts passed: ${deb##*/}, upgraded from $old"
 }
 
-declare -F "step_${1//-/_}" >/dev/null || { echo "$0: no such step: $1" >&2; exit 2; }
-"step_${1//-/_}" "${@:2}"
+# Read whole before it runs, and ended on the line that calls it, so that an edit of this file
+# while it runs changes nothing of that run.
+main() {
+    declare -F "step_${1//-/_}" >/dev/null || { echo "$0: no such step: $1" >&2; exit 2; }
+    "step_${1//-/_}" "${@:2}"
+}
+main "$@"; exit
