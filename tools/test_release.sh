@@ -179,7 +179,7 @@ installed_version() {
 
 # A fresh copy of the cached system, with a player, and what a desktop has that a minimal system
 # lacks: wget, and sudo (as root here: a stand-in that runs the command). apt answers yes for the
-# player who types it.
+# player who types it, and waits for another apt that holds the lock (the downloads are shared).
 step_setup() {
     local system=$1 root base downloads
     root=$(system_root "$system")
@@ -196,7 +196,7 @@ step_setup() {
     rm -f "$downloads"/archives/starquill_*.deb "$downloads"/archives/starquill-archive-keyring_*.deb
     printf '#!/bin/sh\nexec "$@"\n' >"$root/usr/local/bin/sudo"
     chmod 755 "$root/usr/local/bin/sudo"
-    echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/90yes"
+    printf 'APT::Get::Assume-Yes "true";\nDPkg::Lock::Timeout "600";\n' >"$root/etc/apt/apt.conf.d/90yes"
     enter "$system" bash -c 'set -e
         useradd --create-home --shell /bin/bash player
         apt-get update -qq
