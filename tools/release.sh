@@ -120,7 +120,7 @@ step_keyring() {
     rm -f "$out/${keyring}"_*.deb
     local suite mark stage tmp made deb
     tmp=$(mktemp -d)
-    trap 'rm -rf "$tmp"' RETURN
+    trap 'rm -rf "$tmp"; trap - RETURN' RETURN
     for suite in $suites; do
         mark=$(release mark "$suite" "$repo" "$version")
         stage=$tmp/$suite
@@ -140,7 +140,7 @@ step_keyring() {
 step_apt() {
     local suite deb mark tmp
     tmp=$(mktemp -d)
-    trap 'rm -rf "$tmp"' RETURN
+    trap 'rm -rf "$tmp"; trap - RETURN' RETURN
     mkdir -p "$tmp/conf"
     release distributions "$key" $suites >"$tmp/conf/distributions"
     rm -rf "$out/apt"
