@@ -129,7 +129,7 @@ step_keyring() {
         find "$stage" -exec touch -h -d "@$when" {} +
         deb=$out/${keyring}_${made}_all.deb
         SOURCE_DATE_EPOCH=$when dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
-        lintian -I --fail-on error,warning "$deb"
+        lintian -I --pedantic --fail-on error,warning,info,pedantic "$deb"
         echo "$suite ${deb##*/}"
     done
     say "$keyring.pgp and $(wc -w <<<"$suites") keyring packages"
