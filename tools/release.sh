@@ -129,9 +129,10 @@ step_keyring() {
         find "$stage" -exec touch -h -d "@$when" {} +
         deb=$out/${keyring}_${made}_all.deb
         SOURCE_DATE_EPOCH=$when dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
-        lintian -I --pedantic --fail-on error,warning,info,pedantic "$deb"
         echo "$suite ${deb##*/}"
     done
+    # One run for all of them: lintian's start takes most of its time.
+    lintian -I --pedantic --fail-on error,warning,info,pedantic "$out/${keyring}"_*_all.deb
     say "$keyring.pgp and $(wc -w <<<"$suites") keyring packages"
 }
 
