@@ -18,7 +18,7 @@ Then, in each system (bookworm, trixie and forky on amd64, and bookworm-arm64 un
   upgrade          apt update && apt upgrade: the next version, the player's folder as it was
   remove           apt remove, then apt purge: the player's folder as it was, nothing else left
   piuparts         (amd64 suites of RELEASE_PIUPARTS, bookworm by default) Debian's piuparts on
-                   the next version: install, upgrade from this one, remove, purge
+                   the next version: this one installed, upgraded to it, removed, purged
 It ends with a table (kept with each step's log in build/test-release/logs) and the line
 "release: N passed, N failed, N skipped".
 

@@ -299,8 +299,8 @@ step_remove() {
     say "removed and purged: $(wc -l <<<"$files") paths gone, the player's folder kept"
 }
 
-# piuparts in a copy of the cached system: the new release installed and purged, then the last
-# release installed from its repository and upgraded to the new one, removed and purged.
+# piuparts in a copy of the cached system: the last release installed from its repository,
+# upgraded to the new one, removed and purged, and nothing left behind.
 step_piuparts() {
     local suite=$1 tmp old new mark deb keyring_deb
     old=$(helper version "$work/v1")
@@ -318,8 +318,11 @@ step_piuparts() {
     chroot "$tmp" dpkg -i /tmp/keyring.deb
     rm "$tmp/tmp/keyring.deb"
     local status=0
+    # Its upgrade test alone: the last release installed from the repository, upgraded to this
+    # one, removed and purged. (Its first test, this one installed and purged, is the remove
+    # step's, and would double the time.)
     piuparts --existing-chroot="$tmp" --distribution="$suite" --mirror="$DISTROS_MIRROR main" \
-        "$deb" || status=$?
+        --no-install-purge-test "$deb" || status=$?
     rm -rf --one-file-system "$tmp"
     [ "$status" -eq 0 ] || return "$status"
     say "piuparts passed: ${deb##*/}, upgraded from $old"
