@@ -49,8 +49,8 @@ SYSTEMS = ["bookworm", "trixie", "forky", "bookworm-arm64"]
 # How each system installs, as the README offers: the keyring package from the release page, or
 # the key and the .sources file by hand.
 ROUTES = {"bookworm": "keyring", "trixie": "key-and-source", "forky": "keyring", "bookworm-arm64": "keyring"}
-# The error by which apt refuses each tampered repository (gpgv's words on Debian 12 and 13,
-# Sequoia's sqv's on testing).
+# The error by which apt refuses each tampered repository (gpgv's words on Debian 12, Sequoia's
+# sqv's on Debian 13 and testing).
 REFUSALS = {
     "packages": r"Packages(\.xz|\.gz)?\s+(Hash Sum mismatch|File has unexpected size)",
     "otherkey": r"NO_PUBKEY|Missing key|not signed by|couldn't be verified because the public key is not available",
