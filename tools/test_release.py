@@ -30,6 +30,7 @@ test-arm64, and
 """
 
 import contextlib
+import fcntl
 import os
 import re
 import socket
@@ -206,6 +207,20 @@ def static_server(folder, port, log):
             server.wait()
 
 
+@contextlib.contextmanager
+def suite_lock(path, name):
+    """While a system's steps run: the lock that make test-distros (or tools/arm64.sh) takes on
+    its cached system, whose downloads and apt lists the copy shares."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as lock:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            print(f"[{name}] waiting for another run on its system to finish", file=sys.stderr, flush=True)
+            fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
+
+
 def main(argv):
     systems = argv or SYSTEMS
     unknown = [s for s in systems if s not in SYSTEMS]
@@ -232,9 +247,14 @@ def main(argv):
                     ran=unittest_ran if name == "play" else said)
     groups = [Group("releases", [step(n) for n in ("keys", "release", "upgrade-release", "tampered")],
                     os.path.join(logs, "releases"))]
+    distros_cache = os.environ.get("DISTROS_CACHE") or "/var/cache/starquill/distros"
+    arm64_cache = os.environ.get("ARM64_CACHE") or "/var/cache/starquill/arm64"
     for system in systems:
         names = [n for n in SYSTEM_STEPS if n != "piuparts" or system in piuparts]
-        groups.append(Group(system, [step(n, system) for n in names], os.path.join(logs, system)))
+        lock = (os.path.join(arm64_cache, f"{system.removesuffix('-arm64')}-system.lock") if system.endswith("-arm64")
+                else os.path.join(distros_cache, f"{system}.lock"))
+        groups.append(Group(system, [step(n, system) for n in names], os.path.join(logs, system),
+                            holding=lambda outcomes, lock=lock, system=system: suite_lock(lock, system)))
     chosen = chosen_steps(os.environ.get("RELEASE_STEPS", "").split(),
                           [Step(n, [], 0) for n in ["keys", "release", "upgrade-release", "tampered"] + SYSTEM_STEPS],
                           "release")
