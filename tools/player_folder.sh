@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that install the game in a system and check that the player's folder
 # outlives what apt does to the package (arm64.sh, test_release.sh).
 

@@ -155,7 +155,7 @@ step_apt() {
     fi
     for suite in $suites; do
         mark=$(release mark "$suite" "$repo" "$version")
-        for deb in "$out"/starquill_"$version~${mark}"_*.deb "$out/${keyring}"_*"~${mark}"_all.deb; do
+        for deb in "$out/starquill_$version~${mark}"_*.deb "$out/${keyring}"_*"~${mark}"_all.deb; do
             "${base[@]}" includedeb "$suite" "$deb"
         done
     done

@@ -15,7 +15,6 @@ port=${RELEASE_PORT:?}
 url=http://127.0.0.1:$port/releases
 distros_cache=${DISTROS_CACHE:-/var/cache/starquill/distros}
 arm64_cache=${ARM64_CACHE:-/var/cache/starquill/arm64}
-suites="bookworm trixie forky"
 
 say() { printf 'test-release: %s\n' "$*"; }
 . "$tools/player_folder.sh"
@@ -27,7 +26,8 @@ helper() { python3 "$tools/test_release.py" "$@"; }
 # signs a repository apt must refuse.
 step_keys() {
     rm -rf "$GNUPGHOME"
-    mkdir -p -m 700 "$GNUPGHOME"
+    mkdir -p "$(dirname "$GNUPGHOME")"
+    mkdir -m 700 "$GNUPGHOME"
     local who
     for who in release other; do
         gpg --batch --passphrase '' --quick-gen-key "Starquill $who test key <$who@127.0.0.1>" ed25519 sign never
