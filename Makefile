@@ -363,3 +363,41 @@ deps-test-arm64:
 
 test-arm64: deps-arm64 deps-test-arm64
 	$(ARM64_ENV) tools/test_arm64.py $(ARM64_SUITES)
+
+# Every file of a release, from the commit checked out, in build/release-VERSION/ (tools/release.py,
+# which says what each step makes): the six Debian packages from the clean systems of
+# test-distros and the arm64 ones, the Windows installer, zip and manifests, the browser build's
+# zip where there is one, the source tarball, the signed SHA256SUMS and the apt repository with
+# its keyring package. RELEASE_KEY is the fingerprint of the signing key in your own keyring;
+# it refuses a work tree with changes or a commit without its version's tag unless RELEASE_TRIAL=1.
+# RELEASE_REPO names the published repository, whose packages the new one keeps (by default the
+# newest earlier build/release-*/apt). docs/releasing.md says how a release is published.
+.PHONY: release test-release deps-release deps-test-release
+# reprepro makes the repository, gnupg (gpg, gpgv) signs and checks, dpkg-deb builds the keyring
+# package, lintian checks it, git archives the source, xz-utils compresses.
+RELEASE_PACKAGES := reprepro gnupg gpgv dpkg-dev lintian git xz-utils python3
+RELEASE_ENV = $(foreach v,RELEASE_KEY RELEASE_KEYRING_KEYS RELEASE_TRIAL RELEASE_URL RELEASE_REPO RELEASE_STEPS RELEASE_BUDGET,$(if $($(v)),$(v)='$($(v))'))
+
+deps-release:
+	$(call install_missing,$(RELEASE_PACKAGES))
+
+release: deps-release deps-distros deps-arm64 deps-windows
+	env JOBS='$(JOBS)' DISTROS_CACHE='$(DISTROS_CACHE)' ARM64_CACHE='$(ARM64_CACHE)' $(RELEASE_ENV) tools/release.py
+
+# A trial release served on 127.0.0.1 and installed, played, upgraded, tampered with and removed in
+# the clean systems that test-distros and test-arm64 keep, with the packages they made
+# (tools/test_release.py): run it after them. RELEASE_SYSTEMS names some of the systems
+# (bookworm trixie forky bookworm-arm64), RELEASE_STEPS some of the steps, RELEASE_PIUPARTS the
+# suites piuparts runs on (bookworm). Each step's log is in build/test-release/logs/.
+RELEASE_SYSTEMS ?= bookworm trixie forky bookworm-arm64
+# piuparts runs Debian's install, upgrade and purge test; the X server, xdotool and ImageMagick
+# play the installed game from here, as in test-arm64.
+TEST_RELEASE_PACKAGES := $(RELEASE_PACKAGES) piuparts qemu-user-static xvfb xauth xdotool x11-utils imagemagick file
+
+deps-test-release:
+	$(call install_missing,$(TEST_RELEASE_PACKAGES))
+
+test-release: deps-test-release
+	$(SUDO) env DISTROS_CACHE='$(DISTROS_CACHE)' ARM64_CACHE='$(ARM64_CACHE)' \
+	    $(foreach v,RELEASE_STEPS RELEASE_PIUPARTS RELEASE_BUDGET DISTROS_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
+	    tools/test_release.py $(RELEASE_SYSTEMS)

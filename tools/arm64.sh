@@ -22,7 +22,8 @@
 #                       (tests/e2e/test_arm64_system.py: Xvfb and xdotool here, the game there)
 #   remove SUITE        apt-get remove starquill, after which the player's folder is as it was
 #   enter SUITE [--player] COMMAND...
-#                       runs COMMAND in the installed system (as its player with --player)
+#                       runs COMMAND in the installed system (as its player with --player), or in
+#                       the copy of the system that ARM64_ROOT names
 #
 # Nothing is added to this machine's own dpkg or apt: the arm64 architecture and the packages live
 # in the cached systems. arm64 programs run under qemu-user: qemu-aarch64-static -L / inside the
@@ -58,6 +59,7 @@ mirror=${ARM64_MIRROR:-$(python3 "$repo/tools/debian_archive.py" archive)} ||
 machine_suite() { . /etc/os-release && printf '%s\n' "${VERSION_CODENAME:-bookworm}"; }
 
 . "$repo/tools/debian_suites.sh"
+. "$repo/tools/player_folder.sh"
 
 # mounts ROOT APTCACHE: the mounts a chroot needs, made in the caller's own mount namespace.
 mount_system() {
@@ -350,13 +352,8 @@ cmd_play() {
         python3 -m unittest -v test_arm64_system
 }
 
-# The player's folder, file by file: its type, its link's target or its bytes' hash.
-folder_state() {
-    (cd "$1" && find . -printf '%y %p %l\n' | sort && find . -type f -print0 | sort -z | xargs -0 -r sha256sum)
-}
-
 cmd_remove() {
-    local suite=$1 root=$cache/work/$1-arm64 folder before after
+    local suite=$1 root=$cache/work/$1-arm64 folder before
     folder=$root/home/player/.local/share/starquill
     [ -f "$folder/highscores.db" ] || die "the player's folder holds no scores: run the play step first"
     before=$(folder_state "$folder")
@@ -364,19 +361,14 @@ cmd_remove() {
         DEBIAN_FRONTEND=noninteractive apt-get remove -y starquill
         ! dpkg-query -W -f="\${Status}\n" starquill | grep -q "ok installed"
         test ! -e /usr/games/starquill && test ! -e /usr/share/games/starquill/acronyms.txt'
-    after=$(folder_state "$folder")
-    if [ "$before" != "$after" ]; then
-        echo "the player's folder changed:"
-        diff <(echo "$before") <(echo "$after") || true
-        return 1
-    fi
-    echo "the player's folder is as it was: $(echo "$before" | grep -c '^[a-z] ') entries"
+    same_folder "$before" "$folder" "apt-get remove"
 }
 
+# ARM64_ROOT names another copy of the system (make test-release's).
 cmd_enter() {
     local suite=$1
     shift
-    in_system "$cache/work/$suite-arm64" "$suite" "$@"
+    in_system "${ARM64_ROOT:-$cache/work/$suite-arm64}" "$suite" "$@"
 }
 
 # Read whole before it runs, and ended on the line that calls it, so that an edit of this file

@@ -59,7 +59,7 @@ def install_ran(log):
 
 
 def remove_ran(log):
-    return first_match(r"the player's folder is as it was: (\d+) entries", log, r"kept \1 entries")
+    return first_match(r"left the player's folder as it was: (\d+) entries", log, r"kept \1 entries")
 
 
 # name: (time limit in seconds, the steps before it that it builds on, what its log says ran).

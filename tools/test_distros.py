@@ -55,13 +55,17 @@ def die(text):
     sys.exit(2)
 
 
-def steps_of(suite, root, bundle):
+def steps_of(suite, root, bundle, logs):
     """The steps of one suite. Each runs in a PID namespace of its own, whose every process ends
-    with it: when its time is up, when the run is interrupted, and when the runner dies."""
+    with it: when its time is up, when the run is interrupted, and when the runner dies. The
+    package step leaves its .deb beside the suite's logs, where `make release` and
+    `make test-release` take it from once the system is gone."""
     def command(name, *more):
         return ["unshare", "--pid", "--fork", "--kill-child", "bash", STEPS_SCRIPT, name, suite, root, *more]
+    more = {"package": (logs,)}
     steps = [Step("setup", command("setup", bundle), LIMITS["setup"])]
-    steps += [Step(name, command(name), LIMITS[name], needs=("setup",)) for name in AFTER_SETUP]
+    steps += [Step(name, command(name, *more.get(name, ())), LIMITS[name], needs=("setup",))
+              for name in AFTER_SETUP]
     return steps
 
 
@@ -103,7 +107,7 @@ def main(argv):
         groups = []
         for suite in suites:
             root = os.path.join(cache, "work", suite)
-            group = Group(suite, steps_of(suite, root, bundle), os.path.join(logs, suite),
+            group = Group(suite, steps_of(suite, root, bundle, os.path.join(logs, suite)), os.path.join(logs, suite),
                           columns={"SFML": "-"}, left_out=left_out.get(suite, frozenset()))
             group.holding = holding(group, cache, root, env, keep)
             groups.append(group)
@@ -136,7 +140,7 @@ def holding(group, cache, root, env, keep):
         os.makedirs(cache, exist_ok=True)
         os.makedirs(group.logs, exist_ok=True)
         for name in os.listdir(group.logs):
-            if name.endswith(".log"):
+            if name.endswith((".log", ".deb")):
                 os.remove(os.path.join(group.logs, name))
         with open(os.path.join(cache, f"{suite}.lock"), "w") as lock:
             try:

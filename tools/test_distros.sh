@@ -4,10 +4,12 @@
 # limit, for each suite, and says what they do. The steps:
 #   setup     a fresh copy of SUITE's cached system in ROOT (made first when missing, half-made or
 #             a week old), with a clone of the bundle BUNDLE in /root/starquill
-#   run, check, e2e, package
-#             the README's commands in that clone, as a newcomer runs them, as root
+#   run, check, e2e, package [OUT]
+#             the README's commands in that clone, as a newcomer runs them, as root; package
+#             copies its .deb into OUT
 #   defaults  `make test-desktop-defaults` in that clone, which installs the package with apt
 #   sfml      prints the version of libsfml-dev that the system installed
+#   enter     runs a command in a system, as root or as its player (make test-release)
 #
 # Every chroot command runs in its own mount and PID namespaces, so a run that is cut off (timeout,
 # Ctrl-C, a killed CI job) leaves nothing mounted and nothing running.
@@ -29,13 +31,14 @@ max_age=$((7 * 24 * 3600))
 
 # in_root ROOT SUITE COMMAND...: runs COMMAND as root in the chroot ROOT with apt's downloads and
 # lists from the cache, in new mount and PID namespaces (when it ends, everything it started ends
-# and every mount goes with the namespace).
+# and every mount goes with the namespace); with player=1, as the system's account "player", on
+# this machine's DISPLAY.
 in_root() {
     local root=$1 suite=$2
     shift 2
     unshare --mount --propagation private --pid --fork --kill-child bash -c '
         set -e
-        root=$1 aptcache=$2; shift 2
+        root=$1 aptcache=$2 player=$3 display=$4; shift 4
         mount -t proc proc "$root/proc"
         mount --bind /sys "$root/sys"
         mount --bind /dev "$root/dev"
@@ -43,9 +46,17 @@ in_root() {
         mount -t tmpfs tmpfs "$root/dev/shm"
         mount --bind "$aptcache/archives" "$root/var/cache/apt/archives"
         mount --bind "$aptcache/lists" "$root/var/lib/apt/lists"
+        if [ -n "$player" ]; then
+            # This machine'"'"'s X sockets, for a display of its own that the player'"'"'s game opens.
+            mkdir -p "$root/tmp/.X11-unix"
+            mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+            exec chroot "$root" /usr/bin/env -i TERM=dumb LANG=C.UTF-8 ${display:+DISPLAY=$display} \
+                HOME=/home/player USER=player PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
+                setpriv --reuid=player --regid=player --init-groups "$@"
+        fi
         exec chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
-    ' bash "$root" "$cache/apt/$suite" "$@"
+    ' bash "$root" "$cache/apt/$suite" "${player:-}" "${DISPLAY:-}" "$@"
 }
 
 # Makes the cached system of SUITE unless a whole one, made from this mirror, is under a week old.
@@ -117,8 +128,28 @@ step_run() {
 }
 step_check() { in_clone "$1" "$2" 'make check'; }
 step_e2e() { in_clone "$1" "$2" 'make e2e'; }
-step_package() { in_clone "$1" "$2" 'make package'; }
+# step_package SUITE ROOT OUT: `make package`, its .deb copied into OUT, which outlives the system.
+step_package() {
+    local out=$3 deb
+    in_clone "$1" "$2" 'make package'
+    deb=$(ls "$2"/root/starquill/build/release/starquill_*.deb)
+    mkdir -p "$out"
+    rm -f "$out"/starquill_*.deb
+    cp "$deb" "$out/"
+    echo "the package: $out/${deb##*/}"
+}
 step_defaults() { in_clone "$1" "$2" 'make test-desktop-defaults'; }
+# enter SUITE ROOT [--player] COMMAND...: COMMAND in the system at ROOT, as root or as its player
+# (make test-release installs and plays the released game there).
+step_enter() {
+    local suite=$1 root=$2 player=
+    shift 2
+    if [ "${1:-}" = --player ]; then
+        player=1
+        shift
+    fi
+    player=$player in_root "$root" "$suite" "$@"
+}
 # shellcheck disable=SC2016 # dpkg-query's field, for dpkg-query to expand
 step_sfml() { in_root "$2" "$1" dpkg-query -W -f='${Version}' libsfml-dev; }
 

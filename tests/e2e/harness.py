@@ -479,3 +479,30 @@ class GameTestCase(unittest.TestCase):
     def assertEnds(self, game, status, limit=LIMIT):
         self.assertEqual(game.wait_exit(limit), status,
                          f"stdout: {game.stdout()!r}\nstderr: {game.stderr()!r}")
+
+
+class SystemGameTestCase(GameTestCase):
+    """A test of the game installed in another system, whose root folder this machine sees at
+    `root` and in which `enter` (a command's words) runs a command as its player; skipped when
+    either is empty. The player's files are read through `here`."""
+
+    root = ""
+    enter = []
+
+    def setUp(self):
+        if not self.root or not self.enter:
+            self.skipTest("no installed system is named to test the game in")
+        super().setUp()
+
+    def here(self, path):
+        return os.path.join(self.root, path.lstrip("/"))
+
+    def read(self, path):
+        with open(self.here(path), "rb") as f:
+            return f.read()
+
+    def as_player(self, *command):
+        return subprocess.run([*self.enter, *command], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=LIMIT)
+
+

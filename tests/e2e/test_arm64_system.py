@@ -16,7 +16,7 @@ import shlex
 import subprocess
 import unittest
 
-from harness import LIMIT, GameTestCase, score_rows
+from harness import SystemGameTestCase, score_rows
 from screens import answer, choose_mode, enter_name, menu_shown, miss_until_game_over, play_term_game_to_board
 from test_list_window import TITLE, list_window_shown
 
@@ -27,22 +27,9 @@ FOLDER = "/home/player/.local/share/starquill"
 DECKS = "/usr/share/games/starquill/decks"
 
 
-class Arm64SystemTest(GameTestCase):
-    def setUp(self):
-        if not ROOT or not RUN:
-            self.skipTest("STARQUILL_ARM64_ROOT and STARQUILL_ARM64_RUN name no installed arm64 system")
-        super().setUp()
-
-    def here(self, path):
-        return os.path.join(ROOT, path.lstrip("/"))
-
-    def read(self, path):
-        with open(self.here(path), "rb") as f:
-            return f.read()
-
-    def as_player(self, *command):
-        return subprocess.run([*RUN, *command], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              timeout=LIMIT)
+class Arm64SystemTest(SystemGameTestCase):
+    root = ROOT
+    enter = RUN
 
     def test_a_whole_game_keeps_its_score_in_the_players_folder(self):
         with open(self.here("/usr/games/starquill"), "rb") as f:
@@ -59,7 +46,7 @@ class Arm64SystemTest(GameTestCase):
         rows = score_rows(self.here(FOLDER))
         first_start = not os.path.exists(self.here(FOLDER))
         name = f"Iris{len(rows)}" if rows else "Iris"
-        game = self.start_game(self.tmp, command=[*RUN, "starquill"])
+        game = self.start_game(self.tmp, command=[*self.enter, "starquill"])
         play_term_game_to_board(game, name)
         game.type("n")
         self.assertEnds(game, 0)
@@ -69,7 +56,7 @@ class Arm64SystemTest(GameTestCase):
             self.assertEqual(self.read(f"{FOLDER}/acronyms.txt"), self.read("/usr/share/games/starquill/acronyms.txt"))
 
         # The next start finds it: the menu, then Q.
-        again = self.start_game(self.tmp, command=[*RUN, "starquill"])
+        again = self.start_game(self.tmp, command=[*self.enter, "starquill"])
         again.wait_picture("menu-again", menu_shown)
         again.type("Q")
         self.assertEnds(again, 0)
@@ -84,7 +71,7 @@ class Arm64SystemTest(GameTestCase):
         self.assertEqual(made.returncode, 0, made.stderr)
         rows = score_rows(self.here(FOLDER))
         name = f"Ada{len(rows)}"
-        game = self.start_game(self.tmp, wait_window=False, command=[*RUN, "starquill", export])
+        game = self.start_game(self.tmp, wait_window=False, command=[*self.enter, "starquill", export])
 
         game.wait_window(title=TITLE)
         game.wait_picture("list-window", list_window_shown)

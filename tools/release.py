@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""release.py: every file of a release, from the commit checked out, in build/release-VERSION/
+(make release). The steps' commands are tools/release.sh's; this script decides what they are
+given and checks what they made:
+
+  amd64               the Debian 12, 13 and testing packages, each made by `make test-distros`'s
+                      package step in that suite's clean cached system
+  arm64-SUITE         the arm64 package of each suite (make package-arm64)
+  windows             the Windows installer and zip, and the winget and Scoop manifests
+  web                 the browser build's folder as a zip, where the Makefile has a `web` target
+  debs                the packages gathered into the release folder, each checked for its suite's
+                      version and its architecture
+  source              starquill-VERSION.tar.gz, git archive of the commit, gzip -n
+  keyring             the key (starquill-archive-keyring.pgp, binary) and the
+                      starquill-archive-keyring packages that install it with a .sources file
+  apt                 the apt repository (reprepro): the earlier releases' packages first, from
+                      RELEASE_REPO or the newest earlier build/release-*/apt, then this one's
+  sums                SHA256SUMS of every file outside apt/ (whose own Release lists its files),
+                      its detached signature, and both checked with gpgv
+
+It refuses, before any step, a work tree with changes and a commit that is not tagged with its
+version, unless RELEASE_TRIAL=1; and it always wants RELEASE_KEY, the fingerprint of the signing
+key in the maintainer's own keyring (GNUPGHOME as gpg takes it).
+
+Environment:
+  RELEASE_KEY     fingerprint of the signing key (40 or 64 hex digits)
+  RELEASE_KEYRING_KEYS  the keys the keyring holds (the signing key alone); while a key is
+                  changed, the old and the new one
+  RELEASE_TRIAL=1 a trial release: uncommitted changes and a missing tag are allowed
+  RELEASE_URL     where the releases are published (the Makefile's default); the repository is
+                  RELEASE_URL/apt
+  RELEASE_REPO    the published repository (its folder), whose packages the new one keeps
+  RELEASE_STEPS   some of the steps alone, e.g. "debs source keyring apt sums"
+  RELEASE_BUDGET  seconds for the whole run (none)
+"""
+
+import email.utils
+import gzip
+import hashlib
+import lzma
+import os
+import re
+import subprocess
+import sys
+
+TOOLS = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True
+sys.path.insert(0, TOOLS)
+import debian_archive  # noqa: E402
+from platform_steps import Group, Runner, Step, chosen_steps, repository  # noqa: E402
+
+STEPS_SCRIPT = os.path.join(TOOLS, "release.sh")
+SUITES = ["bookworm", "trixie", "forky"]
+ARCHITECTURES = ["amd64", "arm64"]
+KEYRING = "starquill-archive-keyring"
+DEFAULT_URL = "https://c-seed-668bb2ab.example/releases"
+
+
+def say(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def die(text):
+    say(f"release: {text}")
+    sys.exit(2)
+
+
+# --- Decisions ---------------------------------------------------------------------------------
+
+def project_version(cmake_lists):
+    """The version in the top CMakeLists.txt's project() call."""
+    found = re.search(r"^project\(\s*starquill\s+VERSION\s+([0-9][0-9A-Za-z.+~-]*)", cmake_lists, re.MULTILINE)
+    if not found:
+        raise ValueError("CMakeLists.txt names no project version")
+    return found.group(1)
+
+
+def refusals(version, dirty, tags, trial):
+    """Why the commit cannot be released ([] when it can): changes in the work tree, or no tag
+    of the version (VERSION or vVERSION) on the commit. A trial release is never refused."""
+    if trial:
+        return []
+    reasons = []
+    if dirty:
+        reasons.append("the work tree has changes (commit them, or RELEASE_TRIAL=1 for a trial release)")
+    if not {version, f"v{version}"} & set(tags):
+        reasons.append(f"the commit has no tag {version} (git tag {version}, or RELEASE_TRIAL=1 for a trial release)")
+    return reasons
+
+
+NO_KEY = """no signing key: give the fingerprint of the release key in your own keyring, e.g.
+    make release RELEASE_KEY=0123456789ABCDEF0123456789ABCDEF01234567
+gpg --list-secret-keys --with-colons | grep ^fpr lists yours; docs/releasing.md says how one is made."""
+
+
+def key_problem(fingerprint, colons):
+    """What is wrong with the key `fingerprint` for signing the release (None: nothing), from
+    `gpg --with-colons --list-secret-keys FINGERPRINT`. Sequoia's sqv, which Debian testing's apt
+    checks with, refuses RSA below 2048 bits and DSA; this wants RSA of 3072 bits or more, or
+    an elliptic-curve key (ed25519, ed448), and a key that has not expired or been revoked."""
+    if not re.fullmatch(r"[0-9A-F]{40}|[0-9A-F]{64}", fingerprint or ""):
+        return f"RELEASE_KEY is not a fingerprint (40 or 64 hex digits): {fingerprint!r}"
+    records = [line.split(":") for line in colons.splitlines()]
+    secret = next((r for r in records if r[0] == "sec"), None)
+    fingerprints = [r[9] for r in records if r[0] == "fpr"]
+    if secret is None or not fingerprints or fingerprints[0] != fingerprint:
+        return f"no secret key {fingerprint} in the keyring (GNUPGHOME={os.environ.get('GNUPGHOME', '~/.gnupg')})"
+    validity, bits, algorithm = secret[1], int(secret[2] or 0), secret[3]
+    if validity in ("e", "r", "d", "i"):
+        return f"the key {fingerprint} is expired, revoked or disabled"
+    if algorithm == "1" and bits < 3072:
+        return f"the key {fingerprint} is RSA of {bits} bits: make one of 3072 or more, or ed25519"
+    if algorithm not in ("1", "22"):
+        return f"the key {fingerprint} is of algorithm {algorithm}: make an RSA (3072 bits or more) or ed25519 key"
+    return None
+
+
+def url_problem(url, trial):
+    """What is wrong with the publishing address (None: nothing): a plain https address, as
+    winget wants and apt should fetch over, or in a trial an http one on 127.0.0.1."""
+    if re.fullmatch(r"https://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~%+/-]*)?", url):
+        return None
+    if trial and re.fullmatch(r"http://127\.0\.0\.1(:[0-9]+)?(/[A-Za-z0-9._~%+/-]*)?", url):
+        return None
+    return f"RELEASE_URL is not a plain https:// address: {url!r}"
+
+
+def release_tag(deb_version, version):
+    """The suite's mark in a package's version: deb12 of 1.0.0~deb12 (None when it is not
+    `version` with one)."""
+    found = re.fullmatch(re.escape(version) + r"~([a-z][a-z0-9]*)", deb_version)
+    return found.group(1) if found else None
+
+
+def previous_repository(build, version, given):
+    """The repository whose packages the new one keeps: the one given (RELEASE_REPO), or the
+    apt/ of the newest earlier release folder in build/; None for the first release."""
+    if given:
+        return given
+    earlier = []
+    for name in os.listdir(build) if os.path.isdir(build) else []:
+        found = re.fullmatch(r"release-(.+)", name)
+        if found and os.path.isdir(os.path.join(build, name, "apt", "pool")) \
+                and debian_archive.compare_versions(found.group(1), version) < 0:
+            earlier.append(found.group(1))
+    if not earlier:
+        return None
+    newest = earlier[0]
+    for candidate in earlier[1:]:
+        if debian_archive.compare_versions(candidate, newest) > 0:
+            newest = candidate
+    return os.path.join(build, f"release-{newest}", "apt")
+
+
+def expected_files(version, keyring_version, tags, web):
+    """The files a release folder holds outside apt/ and manifests/, by name; tags maps each
+    suite to its mark in the versions (bookworm: deb12)."""
+    files = [f"starquill_{version}~{tags[s]}_{a}.deb" for s in SUITES for a in ARCHITECTURES]
+    files += [f"{KEYRING}_{keyring_version}~{tags[s]}_all.deb" for s in SUITES]
+    files += [f"Starquill-{version}-windows-x64-setup.exe", f"Starquill-{version}-windows-x64.zip",
+              f"starquill-{version}.tar.gz", f"{KEYRING}.pgp", "SHA256SUMS", "SHA256SUMS.asc"]
+    if web:
+        files.append(f"Starquill-{version}-web.zip")
+    return sorted(files)
+
+
+def missing_files(out, version, keyring_version, tags, web):
+    """What a whole release lacks: its files, and the repository's."""
+    lacking = [name for name in expected_files(version, keyring_version, tags, web)
+               if not os.path.isfile(os.path.join(out, name))]
+    for suite in SUITES:
+        for arch in ARCHITECTURES:
+            path = f"apt/dists/{suite}/main/binary-{arch}/Packages.xz"
+            if not os.path.isfile(os.path.join(out, path)):
+                lacking.append(path)
+        lacking += [f"apt/dists/{suite}/{name}" for name in ("InRelease", "Release.gpg")
+                    if not os.path.isfile(os.path.join(out, "apt", "dists", suite, name))]
+    return lacking
+
+
+def amd64_package(folder):
+    """The name of the amd64 package in a folder of make test-distros (None: none there)."""
+    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+    return next((n for n in names if re.fullmatch(r"starquill_.+_amd64\.deb", n)), None)
+
+
+def suite_mark(repo, suite, version):
+    """The suite's mark, which its package's version carries (deb12), from the name of the amd64
+    package that its clean system made (build/distros/SUITE/starquill_VERSION~MARK_amd64.deb);
+    None when there is none."""
+    name = amd64_package(os.path.join(repo, "build", "distros", suite))
+    found = name and re.fullmatch(r"starquill_(.+)_amd64\.deb", name)
+    return release_tag(found.group(1), version) if found else None
+
+
+def changelog_head(text):
+    """The newest entry's version and time (seconds) of a Debian changelog."""
+    version = re.match(r"\S+ \(([^)]+)\)", text)
+    when = re.search(r"^ -- .+?>  (.+)$", text, re.MULTILINE)
+    if not version or not when:
+        raise ValueError("the changelog's newest entry has no version or no date")
+    return version.group(1), int(email.utils.parsedate_to_datetime(when.group(1)).timestamp())
+
+
+def sources_stanza(uri, suite, keyring_path):
+    """The repository's deb822 apt source for one suite, which names its key."""
+    return (f"Types: deb\nURIs: {uri}\nSuites: {suite}\nComponents: main\n"
+            f"Signed-By: {keyring_path}\n")
+
+
+def keyring_tree(stage, suite, mark, uri, key_file, source_dir):
+    """The keyring package's files and control files, in stage; its version is the keyring's
+    changelog's, marked with the suite's (1.0.0~deb12), and every file carries the changelog's
+    time, so that each release makes it again the same, byte for byte, until the key changes."""
+    with open(os.path.join(source_dir, "changelog"), encoding="utf-8") as f:
+        changelog = f.read()
+    version, when = changelog_head(changelog)
+
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
+    files = {
+        f"usr/share/keyrings/{KEYRING}.pgp": read(key_file),
+        "etc/apt/sources.list.d/starquill.sources":
+            sources_stanza(uri, suite, f"/usr/share/keyrings/{KEYRING}.pgp").encode(),
+        f"usr/share/doc/{KEYRING}/copyright": read(os.path.join(source_dir, "copyright")),
+        f"usr/share/doc/{KEYRING}/changelog.gz": gzip.compress(changelog.encode(), 9, mtime=0),
+        f"usr/share/lintian/overrides/{KEYRING}": read(os.path.join(source_dir, "lintian-overrides")),
+    }
+    for path, data in files.items():
+        os.makedirs(os.path.join(stage, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(stage, path), "wb") as f:
+            f.write(data)
+        os.chmod(os.path.join(stage, path), 0o644)
+    with open(os.path.join(source_dir, "control"), encoding="utf-8") as f:
+        control = f.read()
+    size = sum((len(data) + 1023) // 1024 for data in files.values())
+    control = control.replace("Architecture: all\n", f"Version: {version}~{mark}\nArchitecture: all\n"
+                              f"Installed-Size: {size}\n")
+    os.makedirs(os.path.join(stage, "DEBIAN"), exist_ok=True)
+    control_files = {
+        "control": control,
+        "conffiles": "/etc/apt/sources.list.d/starquill.sources\n",
+        "md5sums": "".join(f"{hashlib.md5(data).hexdigest()}  {path}\n"
+                           for path, data in sorted(files.items()) if not path.startswith("etc/")),
+    }
+    for name, text in control_files.items():
+        with open(os.path.join(stage, "DEBIAN", name), "w", encoding="utf-8") as f:
+            f.write(text)
+        os.chmod(os.path.join(stage, "DEBIAN", name), 0o644)
+    for folder, _, _ in os.walk(stage):
+        os.chmod(folder, 0o755)
+    return f"{version}~{mark}", when
+
+
+def distributions(key, suites):
+    """reprepro's conf/distributions: each suite for amd64 and arm64, its indexes compressed,
+    signed by the key. No Valid-Until: docs/releasing.md says why."""
+    return "\n".join(
+        f"Origin: Starquill\nLabel: Starquill\nSuite: {suite}\nCodename: {suite}\n"
+        f"Architectures: amd64 arm64\nComponents: main\n"
+        f"Description: Starquill, the arcade typing quiz, for Debian {suite}\n"
+        f"DebIndices: Packages Release . .gz .xz\nSignWith: {key}\n" for suite in suites)
+
+
+def listed(repository_folder, suite):
+    """The pool files (paths below the repository) that a suite's indexes list."""
+    names = set()
+    dists = os.path.join(repository_folder, "dists", suite, "main")
+    for arch in sorted(os.listdir(dists)) if os.path.isdir(dists) else []:
+        path = os.path.join(dists, arch, "Packages.xz")
+        if os.path.isfile(path):
+            with lzma.open(path, "rt", encoding="utf-8") as f:
+                names.update(stanza["Filename"] for stanza in debian_archive.read_deb822(f))
+    return sorted(names)
+
+
+def helper(argv):
+    """The decisions that tools/release.sh asks for, one a command; each prints its answer."""
+    command, args = argv[0], argv[1:]
+    if command == "mark":  # SUITE REPO VERSION
+        mark = suite_mark(args[1], args[0], args[2])
+        if not mark:
+            die(f"no starquill_{args[2]}~*_amd64.deb in {args[1]}/build/distros/{args[0]}")
+        print(mark)
+    elif command == "keyring-tree":  # STAGE SUITE MARK URI KEYFILE SOURCEDIR
+        print("{} {}".format(*keyring_tree(*args)))
+    elif command == "distributions":  # KEY SUITE...
+        print(distributions(args[0], args[1:]), end="")
+    elif command == "listed":  # REPOSITORY SUITE
+        print("\n".join(listed(*args)))
+    else:
+        die(f"no such helper: {command}")
+
+
+# --- The run -----------------------------------------------------------------------------------
+
+STEP_NAMES = ["amd64"] + [f"arm64-{s}" for s in SUITES] + ["windows", "web", "debs", "source", "keyring",
+                                                           "apt", "sums"]
+# Generous beside what each takes from cold caches (the arm64 ones: the cross-build system made).
+LIMITS = {"amd64": 3600, "windows": 2400, "web": 1800}
+
+
+def git(repo, *args):
+    return subprocess.run(["git", "-C", repo, *args], check=True, capture_output=True, text=True).stdout
+
+
+def main():
+    repo = repository()
+    with open(os.path.join(repo, "CMakeLists.txt"), encoding="utf-8") as f:
+        version = project_version(f.read())
+    trial = os.environ.get("RELEASE_TRIAL") == "1"
+    reasons = refusals(version, git(repo, "status", "--porcelain").strip() != "",
+                       git(repo, "tag", "--points-at", "HEAD").split(), trial)
+    if reasons:
+        die("refused:\n  " + "\n  ".join(reasons))
+    key = os.environ.get("RELEASE_KEY", "").strip().upper().replace(" ", "")
+    if not key:
+        die(NO_KEY)
+    listed = subprocess.run(["gpg", "--batch", "--with-colons", "--list-secret-keys", key],
+                            capture_output=True, text=True)
+    problem = key_problem(key, listed.stdout)
+    if problem:
+        die(problem)
+    keyring_keys = os.environ.get("RELEASE_KEYRING_KEYS", key).upper().split()
+    for other in keyring_keys:
+        listed = subprocess.run(["gpg", "--batch", "--with-colons", "--list-keys", other],
+                                capture_output=True, text=True)
+        if not re.fullmatch(r"[0-9A-F]{40}|[0-9A-F]{64}", other) or f":{other}:" not in listed.stdout:
+            die(f"RELEASE_KEYRING_KEYS: no key {other} in the keyring")
+    if key not in keyring_keys:
+        die("RELEASE_KEYRING_KEYS leaves out the key that signs (RELEASE_KEY)")
+    url = os.environ.get("RELEASE_URL") or DEFAULT_URL
+    problem = url_problem(url, trial)
+    if problem:
+        die(problem)
+    chosen = chosen_steps(os.environ.get("RELEASE_STEPS", "").split(), [Step(n, [], 0) for n in STEP_NAMES],
+                          "release")
+    build = os.path.join(repo, "build")
+    out = os.path.join(build, f"release-{version}")
+    previous = previous_repository(build, version, os.environ.get("RELEASE_REPO"))
+    web = subprocess.run(["make", "-C", repo, "-n", "web"], capture_output=True).returncode == 0
+    if "apt" in chosen:
+        say(f"release: the repository keeps the packages of {previous}" if previous else
+            "release: no earlier repository (RELEASE_REPO=FOLDER names the published one): "
+            "the repository holds this release alone")
+    suites = SUITES
+    if trial:
+        # A trial may lack some packages (make test-release takes those CI has made): it releases
+        # the suites whose amd64 package is there, and leaves out the arm64 ones that are not.
+        suites = [s for s in SUITES if amd64_package(os.path.join(build, "distros", s))]
+        if suites != SUITES:
+            say(f"release: a trial of {' '.join(suites) or 'no suite'} alone: no amd64 package of the others")
+    env = dict(os.environ, RELEASE_KEY=key, RELEASE_KEYRING_KEYS=" ".join(keyring_keys), RELEASE_VERSION=version, RELEASE_URL=url.rstrip("/"),
+               RELEASE_OUT=out, RELEASE_PREVIOUS=previous or "", RELEASE_WEB="1" if web else "",
+               RELEASE_SUITES=" ".join(suites),
+               SOURCE_DATE_EPOCH=git(repo, "log", "-1", "--format=%ct").strip())
+    steps = []
+    for name in STEP_NAMES:
+        command = ["bash", STEPS_SCRIPT] + (["arm64", name[6:]] if name.startswith("arm64-") else [name])
+        needs = {"apt": ("debs", "keyring"), "sums": ("debs", "source", "keyring", "apt")}.get(name, ())
+        steps.append(Step(name, command, LIMITS.get(name, 1800), needs=needs,
+                          ran=lambda log: (re.findall(r"^release: (.*)$", log, re.MULTILINE) or [""])[-1]))
+    logs = os.path.join(build, "release-logs")
+    budget = os.environ.get("RELEASE_BUDGET")
+    runner = Runner("release", budget=int(budget) if budget else None, env=env)
+    runner.run([Group("release", steps, logs)], chosen)
+    ok = runner.report(runner.table_by_step(runner.groups[0]), logs)
+    if ok and not set(STEP_NAMES) - chosen:
+        tags = {suite: suite_mark(repo, suite, version) for suite in SUITES}
+        with open(os.path.join(repo, "packaging", "keyring", "changelog"), encoding="utf-8") as f:
+            keyring_version = changelog_head(f.read())[0]
+        lacking = missing_files(out, version, keyring_version, tags, web)
+        if lacking:
+            say("release: the folder lacks: " + " ".join(lacking))
+            ok = False
+    if ok:
+        say(f"release: {'trial ' if trial else ''}release {version} in {out}")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1:
+        helper(sys.argv[1:])
+    else:
+        sys.exit(main())
