@@ -388,7 +388,8 @@ release: deps-release deps-distros deps-arm64 deps-windows
 # the clean systems that test-distros and test-arm64 keep, with the packages they made
 # (tools/test_release.py): run it after them. RELEASE_SYSTEMS names some of the systems
 # (bookworm trixie forky bookworm-arm64), RELEASE_STEPS some of the steps, RELEASE_PIUPARTS the
-# suites piuparts runs on (bookworm). Each step's log is in build/test-release/logs/.
+# suites piuparts runs on (bookworm), RELEASE_LEAVE_OUT=SYSTEM:STEP one system's steps to leave out.
+# Each step's log is in build/test-release/logs/
 RELEASE_SYSTEMS ?= bookworm trixie forky bookworm-arm64
 # piuparts runs Debian's install, upgrade and purge test; the X server, xdotool and ImageMagick
 # play the installed game from here, as in test-arm64.
@@ -399,5 +400,5 @@ deps-test-release:
 
 test-release: deps-test-release
 	$(SUDO) env DISTROS_CACHE='$(DISTROS_CACHE)' ARM64_CACHE='$(ARM64_CACHE)' \
-	    $(foreach v,RELEASE_STEPS RELEASE_PIUPARTS RELEASE_BUDGET DISTROS_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
+	    $(foreach v,RELEASE_STEPS RELEASE_PIUPARTS RELEASE_BUDGET RELEASE_LEAVE_OUT DISTROS_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
 	    tools/test_release.py $(RELEASE_SYSTEMS)

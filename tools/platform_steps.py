@@ -308,6 +308,20 @@ def chosen_steps(names, steps, target):
     return set(names or known)
 
 
+def left_out_steps(pairs, groups, steps, target):
+    """{group: steps} from GROUP:STEP pairs, the steps of one group that its run leaves out (those
+    another run proves already); a pair that names no group of the run, or no step, stops it."""
+    left_out = {}
+    for pair in pairs:
+        group, _, step = pair.partition(":")
+        if group not in groups or step not in steps:
+            print(f"test-{target}: {pair!r} is not GROUP:STEP with one of {' '.join(groups)} and one of "
+                  f"{' '.join(steps)}", file=sys.stderr)
+            sys.exit(2)
+        left_out.setdefault(group, set()).add(step)
+    return {group: frozenset(names) for group, names in left_out.items()}
+
+
 def require(tools, target, hint):
     """Stops the run, saying which, when one of the tools is missing."""
     for tool in tools:

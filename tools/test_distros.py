@@ -35,8 +35,8 @@ TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, TOOLS)
 import debian_archive  # noqa: E402
-from platform_steps import (PASS, Group, Runner, Step, chosen_steps, repository, require,  # noqa: E402
-                            require_suites)
+from platform_steps import (PASS, Group, Runner, Step, chosen_steps, left_out_steps, repository,  # noqa: E402
+                            require, require_suites)
 
 STEPS_SCRIPT = os.path.join(TOOLS, "test_distros.sh")
 SUITES = ["bookworm", "trixie", "forky"]
@@ -80,7 +80,7 @@ def main(argv):
     chosen = chosen_steps(os.environ.get("DISTROS_STEPS", "").split(),
                           [Step(name, [], 0) for name in AFTER_SETUP], "distros") | {"setup"}
     keep = os.environ.get("DISTROS_KEEP") == "1"
-    left_out = left_out_steps(os.environ.get("DISTROS_LEAVE_OUT", "").split(), suites)
+    left_out = left_out_steps(os.environ.get("DISTROS_LEAVE_OUT", "").split(), suites, AFTER_SETUP, "distros")
 
     if os.geteuid() != 0:
         die("needs root (debootstrap, unshare and chroot): run it with sudo")
@@ -114,19 +114,6 @@ def main(argv):
         runner = Runner("distros", budget=budget, env=env).run(groups, chosen)
         ok = runner.report(runner.table_by_group("distro", [("SFML", 16)]), logs)
     return 0 if ok else 1
-
-
-def left_out_steps(pairs, suites):
-    """{suite: steps} from SUITE:STEP pairs; a pair that names no suite of the run or no step
-    after the set-up stops it."""
-    left_out = {}
-    for pair in pairs:
-        suite, _, step = pair.partition(":")
-        if suite not in suites or step not in AFTER_SETUP:
-            die(f"DISTROS_LEAVE_OUT: {pair!r} is not SUITE:STEP with one of {' '.join(suites)} and one of "
-                f"{' '.join(AFTER_SETUP)}")
-        left_out.setdefault(suite, set()).add(step)
-    return {suite: frozenset(steps) for suite, steps in left_out.items()}
 
 
 def holding(group, cache, root, env, keep):

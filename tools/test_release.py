@@ -27,6 +27,8 @@ test-arm64, and
   RELEASE_STEPS     some of the steps, e.g. "keys release upgrade-release tampered setup install"
   RELEASE_PIUPARTS  the suites piuparts runs on (bookworm)
   RELEASE_BUDGET    seconds for the whole run (none)
+  RELEASE_LEAVE_OUT steps of one system not to run, as SYSTEM:STEP, e.g. "bookworm-arm64:tamper",
+                    where another system's run proves the same
 """
 
 import contextlib
@@ -43,7 +45,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, TOOLS)
 import debian_archive  # noqa: E402
 import release  # noqa: E402
-from platform_steps import Group, Runner, Step, chosen_steps, repository, require, unittest_ran  # noqa: E402
+from platform_steps import (Group, Runner, Step, chosen_steps, left_out_steps, repository, require,  # noqa: E402
+                            unittest_ran)
 
 STEPS_SCRIPT = os.path.join(TOOLS, "test_release.sh")
 SYSTEMS = ["bookworm", "trixie", "forky", "bookworm-arm64"]
@@ -238,6 +241,7 @@ def main(argv):
     env = dict(os.environ, RELEASE_WORK=work, RELEASE_PORT=str(port), GNUPGHOME=os.path.join(work, "gnupg"),
                DISTROS_MIRROR=mirror)
     piuparts = (os.environ.get("RELEASE_PIUPARTS") or "bookworm").split()
+    left_out = left_out_steps(os.environ.get("RELEASE_LEAVE_OUT", "").split(), systems, SYSTEM_STEPS, "release")
 
     def said(log):
         return (re.findall(r"^test-release: (.*)$", log, re.MULTILINE) or [""])[-1]
@@ -254,7 +258,8 @@ def main(argv):
         lock = (os.path.join(arm64_cache, f"{system.removesuffix('-arm64')}-system.lock") if system.endswith("-arm64")
                 else os.path.join(distros_cache, f"{system}.lock"))
         groups.append(Group(system, [step(n, system) for n in names], os.path.join(logs, system),
-                            holding=lambda outcomes, lock=lock, system=system: suite_lock(lock, system)))
+                            holding=lambda outcomes, lock=lock, system=system: suite_lock(lock, system),
+                            left_out=left_out.get(system, frozenset())))
     chosen = chosen_steps(os.environ.get("RELEASE_STEPS", "").split(),
                           [Step(n, [], 0) for n in ["keys", "release", "upgrade-release", "tampered"] + SYSTEM_STEPS],
                           "release")
