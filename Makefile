@@ -389,7 +389,7 @@ release: deps-release deps-distros deps-arm64 deps-windows
 # (tools/test_release.py): run it after them. RELEASE_SYSTEMS names some of the systems
 # (bookworm trixie forky bookworm-arm64), RELEASE_STEPS some of the steps, RELEASE_PIUPARTS the
 # suites piuparts runs on (bookworm), RELEASE_LEAVE_OUT=SYSTEM:STEP one system's steps to leave out.
-# Each step's log is in build/test-release/logs/
+# Each step's log is in build/test-release/logs/.
 RELEASE_SYSTEMS ?= bookworm trixie forky bookworm-arm64
 # piuparts runs Debian's install, upgrade and purge test; the X server, xdotool and ImageMagick
 # play the installed game from here, as in test-arm64.

@@ -53,13 +53,18 @@ step_web() {
         return
     fi
     make -C "$repo" web JOBS="$jobs"
-    local folder=$repo/build/web/dist/Starquill
-    [ -d "$folder" ] || { echo "release: make web left no $folder"; return 1; }
+    [ -f "$repo/build/web/index.html" ] || { echo "release: make web left no $repo/build/web/index.html"; return 1; }
     rm -f "$out/Starquill-$version-web.zip"
     mkdir -p "$out"
-    # In the order of their names, with the commit's time and no extra fields, for the same bytes.
-    (cd "$folder/.." && find Starquill -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + &&
+    # The page's folder as Starquill/ in the zip, copied so that the build's own files keep their
+    # times; in the order of their names, with the commit's time and no extra fields, for the same
+    # bytes.
+    local staging
+    staging=$(mktemp -d)
+    cp -r "$repo/build/web" "$staging/Starquill"
+    (cd "$staging" && find Starquill -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + &&
         find Starquill | LC_ALL=C sort | TZ=UTC zip -X -q -@ "$out/Starquill-$version-web.zip")
+    rm -rf "$staging"
     say "Starquill-$version-web.zip"
 }
 
