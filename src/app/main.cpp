@@ -3,6 +3,7 @@
 
 #include "app/window_icon.hpp"
 #include "platform/sfml_compat.hpp"
+#include "platform/system.hpp"
 #include "screens/end_of_game_screen.hpp"
 #include "screens/main_menu.hpp"
 #include "screens/play_screen.hpp"
@@ -46,6 +47,12 @@ int runGameCycle(sf::RenderWindow& window)
 
 int main()
 {
+    // Without a display SFML's window aborts the program, which leaves a core file and tells the
+    // player nothing they can act on; and nothing is written before the window is open.
+    if (!canOpenDisplay()) {
+        tellPlayer("starquill", noDisplayMessage());
+        return 1;
+    }
     sf::RenderWindow window(videoMode({800, 600}, 32), "Starquill!");
     setWindowIcon(window);
     return runGameCycle(window);

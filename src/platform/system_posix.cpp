@@ -3,6 +3,7 @@
 
 #include "platform/system.hpp"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -228,6 +229,22 @@ std::optional<int> runProgramIn(const fs::path& program, const fs::path& working
 void tellPlayer(const std::string& title, const std::string& message, const std::string& reported)
 {
     std::fprintf(stderr, "%s%s: %s\n", reported.c_str(), title.c_str(), message.c_str());
+}
+
+bool canOpenDisplay()
+{
+    // The same call as SFML's own, so that the answer is the one SFML would meet.
+    Display* const display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+std::string noDisplayMessage()
+{
+    return "no display can be opened: start it from a desktop session, set DISPLAY to the X display "
+           "to use, or run it under xvfb-run for one of its own";
 }
 
 std::string quotedForShell(const std::string& text)
