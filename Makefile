@@ -6,11 +6,12 @@
 SHELL := /bin/bash
 
 # Debian packages, by name, each one that Debian 12, 13 and testing all have.
-# dpkg-buildflags (in dpkg-dev) gives the hardened presets Debian's hardening flags.
+# dpkg-buildflags (in dpkg-dev) gives the hardened presets Debian's hardening flags; libx11-dev
+# lets the programs ask Xlib, as SFML's window does, whether a display can be opened.
 BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev libcli11-dev libcsv-dev \
-                  dpkg-dev
+                  libx11-dev dpkg-dev
 # What the debug build with its unit tests needs.
-CHECK_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev libx11-dev python3 xvfb xauth xfonts-base \
+CHECK_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev python3 xvfb xauth xfonts-base \
                   libgl1-mesa-dri
 # The decks' generator reads Debian's reference data, which its test reads too.
 DECK_PACKAGES  := python3 dpkg iso-codes bodr

@@ -1,7 +1,7 @@
-// Feeds arbitrary bytes to the import of starquill-list, in every format, header mode and column
-// order, and checks what its users rely on: the list it writes holds exactly the questions it
-// counts, every line of it a question as the game reads it, and its counts and notes agree with
-// each other and with the rows of the export.
+// Feeds arbitrary bytes to the import of starquill-list, in the format, header mode and column
+// order that the input's first byte chooses, and checks what its users rely on: the list it writes
+// holds exactly the questions it counts, every line of it a question as the game reads it, and its
+// counts and notes agree with each other and with the rows of the export.
 
 #include "content/acronyms.hpp"
 #include "content/list_import.hpp"
@@ -21,6 +21,22 @@ namespace {
                  separatorName(options.format), static_cast<int>(options.header),
                  options.swap ? ", swapped" : "");
     std::abort();
+}
+
+// The lines of an export, as the file's own line numbers count them: a CR, an LF or a CRLF pair
+// ends one, and a last line without an end counts when it holds more than spaces, which the import
+// passes over.
+std::size_t linesOf(std::string_view bytes)
+{
+    skipByteOrderMark(bytes);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n')))
+            ++lines;
+    }
+    const std::size_t lastEnd = bytes.find_last_of("\r\n");
+    const std::string_view last = lastEnd == std::string_view::npos ? bytes : bytes.substr(lastEnd + 1);
+    return lines + (last.find_first_not_of(' ') == std::string_view::npos ? 0 : 1);
 }
 
 void checkImport(std::string_view bytes, const ImportOptions& options)
@@ -46,6 +62,8 @@ void checkImport(std::string_view bytes, const ImportOptions& options)
                                                      std::count(bytes.begin(), bytes.end(), '\r'));
     if (result.rows > lineBreaks + 1)
         broken("more rows than the export has lines", options);
+    if (bytes.find('"') == std::string_view::npos && result.rows != linesOf(bytes))
+        broken("the rows of an export without quotes are not its lines", options);
     if (result.questions + result.leftOut + (result.headerSkipped ? 1 : 0) > result.rows)
         broken("questions, rows left out and the header add up to more than the rows", options);
     if (options.header == HeaderRow::Never && result.headerSkipped)
@@ -74,19 +92,21 @@ void checkImport(std::string_view bytes, const ImportOptions& options)
 
 } // namespace
 
+// The input's first byte chooses one of the 18 ways to import, so that each input costs one import
+// rather than all of them and a short run covers more exports; the rest of the input is the export.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (size == 0)
+        return 0;
+    const unsigned mode = data[0];
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     // Whatever the bytes, the separator is told, and a .tsv is tab-separated.
     if (guessExportFormat("cards.tsv", bytes) != ExportFormat::Tsv || !isExportFile("sheet.csv", bytes))
         std::abort();
     guessExportFormat("cards.csv", bytes);
     isExportFile("cards.txt", bytes);
-    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Tsv, ExportFormat::SemicolonCsv}) {
-        for (const HeaderRow header : {HeaderRow::Detect, HeaderRow::Always, HeaderRow::Never}) {
-            for (const bool swap : {false, true})
-                checkImport(bytes, {format, header, swap});
-        }
-    }
+    constexpr ExportFormat formats[] = {ExportFormat::Csv, ExportFormat::Tsv, ExportFormat::SemicolonCsv};
+    constexpr HeaderRow headers[] = {HeaderRow::Detect, HeaderRow::Always, HeaderRow::Never};
+    checkImport(bytes, {formats[mode % 3], headers[mode / 3 % 3], mode / 9 % 2 == 1});
     return 0;
 }

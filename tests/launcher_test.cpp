@@ -315,6 +315,26 @@ TEST_F(Launcher, AStartTidiesAnEarlierInstallsCopiesAndKeepsThePlayersFolders)
     }
 }
 
+// A decks of the player's that is a link is theirs, wherever it leads: to the installed decks, or
+// to a folder of the same files, which a start that followed the link would take for an earlier
+// install's copy.
+TEST_F(Launcher, ADecksLinkInThePlayersFolderStaysAsItIs)
+{
+    const fs::path copy = directory.path() / "my-decks";
+    fs::copy(game.data / "decks", copy, fs::copy_options::recursive);
+    for (const fs::path& target : {game.data / "decks", copy}) {
+        SCOPED_TRACE(target.u8string());
+        fs::remove_all(player);
+        fs::create_directories(player);
+        if (!linkFolder(target, player / "decks"))
+            GTEST_SKIP() << "this player may not make links";
+        ASSERT_EQ(this->launch({}).message, "");
+        EXPECT_TRUE(fs::is_symlink(player / "decks"));
+        EXPECT_EQ(fs::read_symlink(player / "decks"), target);
+        EXPECT_EQ(readFile(target / "countries.txt"), deckList);
+    }
+}
+
 TEST_F(Launcher, AnInstallWithoutItsListIsReportedAndChangesNothingOfThePlayers)
 {
     fs::remove(game.data / "acronyms.txt");

@@ -33,8 +33,8 @@ TEST(ListCheck, TellsWhyEachLineIsNoAnswerableQuestion)
     using K = FindingKind;
     const std::vector<CheckCase> cases = {
         {"a clean list has no finding", "DNS,Domain Name System\r\n ip , Internet Protocol \n", {}, 2, 0, 0},
-        {"blank lines, also of spaces and tabs, are no finding",
-         "\n   \n\t \nIP,Internet Protocol\n\n",
+        {"blank lines, also of spaces, tabs and carriage returns, are no finding",
+         "\n   \n\t \n \r \r\nIP,Internet Protocol\n\n",
          {},
          1,
          0,

@@ -153,6 +153,16 @@ TEST(ListImport, TurnsExportsIntoListsAndSaysWhichRowsItLeftOut)
           {8, false, "line break in the full name"},
           {9, true, "is on row 8 already"}}},
         {"nothing but a header and blank rows", "Term\tDefinition\r\n\r\n\t\r\n", tsv(), "", {}},
+        {"a carriage return, spaces and a line feed end two lines, not one pair",
+         "A,Alpha\r \nB,\n",
+         csv(),
+         "A,Alpha\n",
+         {{3, true, "the full name is empty"}}},
+        {"a line of tabs and spaces is blank in a comma-separated export too",
+         "\t \t\r\nTerm,Definition\r\n \t\r\nDNS,\r\n",
+         csv(),
+         "",
+         {{4, true, "the full name is empty"}}},
     };
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,6 +218,12 @@ TEST(ListImport, TellsTheSeparatorByNameThenFirstLineOutsideQuotes)
         // A tab-separated export under another name, as flash-card apps save "plain text".
         {"deck.txt",     "NTP\tNetwork Time Protocol, RFC 5905\n",  tab,       true},
         {"deck.txt",     "\"a\tb\",c\n",                             comma,     false},
+        {"deck.txt",     "a,\"b\",\"c\td\"\n",                         comma,     false},
+        {"deck.txt",     "a;\"b\tc\"\n",                              semicolon, true},
+        // A first line of a tab alone is blank, as check and the game read it; a tab on the first
+        // line with text counts wherever it stands.
+        {"unit3.txt",    "\t\nA,Alpha\nB,Beta\n",                    comma,     false},
+        {"unit3.txt",    " \t \r\n\tA\tAlpha\n",                     tab,       true},
         {"unit3.txt",    "CPU,Central Processing Unit\n",          comma,     false},
         {"unit3.txt",    "Begriff;Erklärung\n",                    semicolon, true},
         {"unit3.txt",    "A;B,Alpha Beta\n",                       semicolon, true},

@@ -53,6 +53,14 @@ TEST(OpenedFile, BadInputIsRefusedWithAClearWordAndNothingKept)
               std::string("\xFF\xFE"
                           "C\0P\0U\0,\0",
                           10));
+    writeFile("big-endian.txt",
+              std::string("\xFE\xFF"
+                          "\0C\0P\0U\0,",
+                          10));
+    // A NUL far past the first bytes, where a sniff of the start would not look.
+    std::string late(100000, ' ');
+    late.replace(0, 28, "CPU,Central Processing Unit\n");
+    writeFile("late-nul.txt", late + std::string(1, '\0') + "\n");
     fs::create_directory("folder.csv");
     // Only its size is looked at: it is never read.
     std::ofstream("huge.csv", std::ios::binary).close();
@@ -70,6 +78,8 @@ TEST(OpenedFile, BadInputIsRefusedWithAClearWordAndNothingKept)
         {"picture.txt", "it is not text"},
         {"program.txt", "it is not text"},
         {"notepad-unicode.txt", "it is UTF-16 text"},
+        {"big-endian.txt", "it is UTF-16 text"},
+        {"late-nul.txt", "it is not text"},
         {"folder.csv", "it is a folder"},
         {"huge.csv", "it is 16.0 MB, larger than any list: Starquill reads files of 16.0 MB at most"},
         {"missing.csv", "there is no such file"},
@@ -87,6 +97,48 @@ TEST(OpenedFile, BadInputIsRefusedWithAClearWordAndNothingKept)
         EXPECT_EQ(file.name, c.file);
     }
     fs::permissions("secret.txt", fs::perms::owner_all);
+}
+
+TEST(OpenedFile, AFileOfTheLargestSizeIsRead)
+{
+    TempWorkingDirectory directory;
+    // One question, and blank lines up to the very size.
+    std::string bytes = "CPU,Central Processing Unit\n";
+    bytes.resize(static_cast<std::size_t>(largestListFile), ' ');
+    writeFile("largest.txt", bytes);
+    const OpenedFile file = openListFile("largest.txt");
+    EXPECT_EQ(file.refusal, "");
+    EXPECT_EQ(file.readAs, ReadAs::List);
+    EXPECT_EQ(file.questionCount, 1u);
+    EXPECT_EQ(file.bytes.size(), largestListFile);
+}
+
+// A list or an export is told by the first line that is not blank, whatever the file's name ends in
+// but .csv, .tsv and .tab.
+TEST(OpenedFile, AListAndAnExportAreToldByTheirFirstLineWithText)
+{
+    TempWorkingDirectory directory;
+    const struct {
+        const char* name;
+        const char* bytes;
+        ReadAs readAs;
+        ExportFormat format;
+        std::size_t questions;
+    } cases[] = {
+        {"deck.txt", "NTP\tNetwork Time Protocol\nDNS\tDomain Name System\n", ReadAs::Export,
+         ExportFormat::Tsv, 2},
+        {"deck", "\n\nNTP\tNetwork Time Protocol\n", ReadAs::Export, ExportFormat::Tsv, 1},
+        {"unit3.txt", "\t\nA,Alpha\nB,Beta\n", ReadAs::List, ExportFormat::Csv, 2},
+        {"unit3.txt", " \t \r\n\t\r\nA,Alpha\n", ReadAs::List, ExportFormat::Csv, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        writeFile(c.name, c.bytes);
+        const OpenedFile file = openListFile(c.name);
+        EXPECT_EQ(file.readAs, c.readAs);
+        EXPECT_EQ(file.format, c.format);
+        EXPECT_EQ(file.questionCount, c.questions);
+    }
 }
 
 TEST(OpenedFile, AListIsCheckedAndAnExportImportedInTheirOwnWords)

@@ -69,9 +69,10 @@ class Running(Fixture):
             ("a step whose command is missing fails",
              [Step("a", ["/nonexistent/command"], 30), Step("b", shell("true"), 30)], None, None,
              {"a": "FAIL", "b": "pass"}),
-            ("a step whose time is up",
-             [Step("slow", shell("sleep 60"), 1), Step("after", shell("true"), 30)], None, None,
-             {"slow": "TIMEOUT", "after": "pass"}),
+            ("a step whose time is up, and one that needs it skipped",
+             [Step("slow", shell("sleep 60"), 1), Step("unit", shell("true"), 30, needs=("slow",)),
+              Step("after", shell("true"), 30)], None, None,
+             {"slow": "TIMEOUT", "unit": "skipped", "after": "pass"}),
             ("a step that needs one that failed is skipped; one that needs none runs",
              [Step("build", shell("exit 1"), 30), Step("unit", shell("true"), 30, needs=("build",)),
               Step("other", shell("true"), 30)], None, None,
@@ -177,9 +178,12 @@ class Budget(unittest.TestCase):
 class Verdict(Fixture):
     def test_the_closing_line_and_the_status(self):
         steps = [Step("a", shell("true"), 30), Step("b", shell("exit 1"), 30),
-                 Step("c", shell("true"), 30, needs=("b",)), Step("d", shell("true"), 30)]
+                 Step("c", shell("true"), 30, needs=("b",)), Step("d", shell("true"), 30),
+                 Step("hangs", shell("sleep 60"), 1)]
         cases = [
             ({"a", "d"}, "fake: 2 passed, 0 failed, 0 skipped", True),
+            # A step that hung is no pass: the target that ran it fails.
+            ({"a", "hangs"}, "fake: 1 passed, 1 failed, 0 skipped", False),
             ({"a", "b", "c"}, "fake: 1 passed, 1 failed, 1 skipped", False),
             ({"c"}, "fake: 1 passed, 0 failed, 0 skipped", True),
         ]

@@ -1,10 +1,13 @@
 // The POSIX rule for the player's folder, the XDG base directory rules, and the links that give it
 // the installed pictures and fonts.
 
+#include "list/opened_file.hpp"
 #include "platform/system.hpp"
 #include "sandbox.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -83,4 +86,18 @@ TEST(ShellQuoting, KeepsEveryNameOneArgumentForAPosixShell)
 {
     EXPECT_EQ(quotedForShell("/home/zoë/Wörter.csv"), "'/home/zoë/Wörter.csv'");
     EXPECT_EQ(quotedForShell("it's $HOME `x` \"y\""), "'it'\\''s $HOME `x` \"y\"'");
+}
+
+// A device or a pipe would be read as nothing at all, or wait for a writer that never comes: both
+// are refused by their kind, before they are opened.
+TEST(OpenedFileOnPosix, ADeviceOrAPipeIsNoPlainFile)
+{
+    TempWorkingDirectory directory;
+    ASSERT_EQ(::mkfifo("pipe.txt", 0600), 0);
+    for (const char* path : {"/dev/null", "pipe.txt"}) {
+        SCOPED_TRACE(path);
+        const OpenedFile file = openListFile(path);
+        EXPECT_EQ(file.refusal, "it is no plain file (a device or a pipe, say)");
+        EXPECT_EQ(file.readAs, ReadAs::Nothing);
+    }
 }

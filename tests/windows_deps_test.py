@@ -39,6 +39,9 @@ class VersionOrder(unittest.TestCase):
         ("10.0", "9.9", ">"),
         ("1.2-10", "1.2-9", ">"),
         ("2.1.2+ds-1", "2.1.2-1", ">"),
+        ("1.01.5", "1.1.6", "<"),  # leading zeros: numbers, not strings
+        ("1.01.6", "1.1.5", ">"),
+        ("1-1-5", "1-2", ">"),  # the last hyphen starts the revision: upstream 1-1 against 1
     ]
     SIGN = {"<": "lt", "=": "eq", ">": "gt"}
 
@@ -140,8 +143,10 @@ class HostArchive(unittest.TestCase):
              "Types: deb-src\nURIs: http://a.example/debian http://b.example/debian\nSuites: x\n"
              "Signed-By: /k.gpg\n",
              "http://a.example/debian", "http://s.example/debian-security", "/k.gpg"),
-            ("a disabled entry and another type left out",
+            ("disabled entries, in any case, and another type left out",
              "Types: deb\nURIs: http://off.example/debian\nEnabled: no\n\n"
+             "Types: deb\nURIs: http://off.example/debian-security\nEnabled: No\n\n"
+             "Types: deb\nURIs: http://also-off.example/debian\nENABLED: NO\n\n"
              "Types: rpm\nURIs: http://rpm.example/debian\n\n"
              "Types: deb\nURIs: http://on.example/debian\n",
              "http://on.example/debian", None, debian_archive.DEFAULT_KEYRING),

@@ -25,6 +25,21 @@ enum class PassedOver {
 // `text` without the spaces (byte 32 only) at its start and end.
 std::string_view trim(std::string_view text);
 
+// The one rule of what a blank line is, for every reader of lists and exports (the game, check,
+// import, the choice of list or export, the refusal of an empty file): a line that holds nothing
+// but spaces, tabs and carriage returns, none of which anyone sees. A blank line is no question and
+// is passed over without a word.
+inline bool isBlankLine(std::string_view line)
+{
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// Whether `text` holds only blank lines, whatever ends them.
+inline bool holdsOnlyBlankLines(std::string_view text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 inline bool startsWithByteOrderMark(std::string_view bytes)
 {
     return bytes.substr(0, byteOrderMark.size()) == byteOrderMark;
@@ -41,8 +56,8 @@ inline void skipByteOrderMark(std::string_view& bytes)
 // at a line feed; a carriage return before it (or at the very end) belongs to the line end.
 //   onQuestion(lineNumber, acronym, fullName, line): a question line, both fields trimmed of
 //     spaces and never empty; the acronym is not yet upper-cased.
-//   onPassedOver(lineNumber, reason, line): any other line that is not empty, as it stands.
-// Empty lines call neither.
+//   onPassedOver(lineNumber, reason, line): any other line that is not blank, as it stands.
+// Blank lines (isBlankLine) call neither.
 template <typename OnQuestion, typename OnPassedOver>
 void readAcronymLines(std::string_view bytes, OnQuestion&& onQuestion, OnPassedOver&& onPassedOver)
 {
@@ -55,7 +70,7 @@ void readAcronymLines(std::string_view bytes, OnQuestion&& onQuestion, OnPassedO
         bytes.remove_prefix(lineFeed == std::string_view::npos ? lineEnd : lineEnd + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (line.empty())
+        if (isBlankLine(line))
             continue;
 
         const std::size_t comma = line.find(',');

@@ -59,11 +59,6 @@ std::string describeCharacterAt(std::string_view text, std::string_view::size_ty
     return "\"" + std::string(text.substr(at, length)) + "\" (" + codePoint + ")";
 }
 
-bool isBlank(std::string_view line)
-{
-    return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
 std::string passedOverMessage(PassedOver reason)
 {
     switch (reason) {
@@ -138,8 +133,6 @@ ListReport checkAcronymList(std::string_view bytes)
             found->second = question;
         },
         [&](std::size_t lineNumber, PassedOver reason, std::string_view line) {
-            if (isBlank(line))
-                return;
             checkEncoding(report.findings, lineNumber, line);
             ++report.passedOver;
             report.findings.push_back({lineNumber, findingOf(reason), passedOverMessage(reason)});

@@ -92,6 +92,7 @@ struct Importer {
     int lastTerminator = -1;
     bool extraColumnsNoted = false;
     bool byteOrderMarkInRow = false;
+    bool carriageReturnBeforeLineFeed = false; // of the line feed that ends the bytes parsed now
     // The header row, once the first row was taken as one: exports joined end to end bring theirs
     // along, and those are no questions either.
     std::optional<std::vector<std::string>> header;
@@ -105,10 +106,13 @@ struct Importer {
     }
 
     // Called at every line end outside a quoted field, so that blank lines count as rows, as a
-    // spreadsheet numbers them; the line feed of a CRLF pair ends no row of its own.
+    // spreadsheet numbers them; the line feed of a CRLF pair ends no row of its own. libcsv passes
+    // over the spaces of a line that holds nothing else, so only the byte before the line feed
+    // tells a CRLF pair from a CR, spaces and an LF, which end two lines.
     void endRow(int terminator)
     {
-        const bool crlf = fields.empty() && terminator == CSV_LF && lastTerminator == CSV_CR;
+        const bool crlf = fields.empty() && terminator == CSV_LF && lastTerminator == CSV_CR &&
+            carriageReturnBeforeLineFeed;
         lastTerminator = terminator;
         if (crlf)
             return;
@@ -117,9 +121,7 @@ struct Importer {
         fields.clear();
         if (std::exchange(byteOrderMarkInRow, false))
             note(false, "a byte-order mark after the start of the export is left out");
-        const bool hasText = std::any_of(row.begin(), row.end(),
-                                         [](const std::string& field) { return !trim(field).empty(); });
-        if (!hasText)
+        if (std::all_of(row.begin(), row.end(), [](const std::string& field) { return isBlankLine(field); }))
             return;
 
         const bool first = std::exchange(firstRow, false);
@@ -238,12 +240,14 @@ FirstLine readFirstLine(std::string_view bytes)
         if (isLineBreak(byte)) {
             if (hasText)
                 break;
+            // A blank line's tabs separate nothing.
+            line = {};
             fieldStart = true;
             continue;
         }
         if (byte == ' ')
             continue;
-        hasText = true;
+        hasText = hasText || byte != '\t';
         if (byte == '\t' || byte == ',' || byte == ';') {
             line.tab = line.tab || byte == '\t';
             if (byte != '\t' && line.firstCommaOrSemicolon == 0)
@@ -330,11 +334,20 @@ ImportResult importExport(std::string_view bytes, const ImportOptions& options)
     else if (options.format == ExportFormat::SemicolonCsv)
         csv_set_delim(&parser, ';');
 
-    Importer importer{options, {}, {}, true, -1, false, false, {}, {}};
-    // Without the strict option libcsv takes any bytes; it stops early only when a field needs
-    // more memory than it can have.
-    const std::size_t parsed = csv_parse(&parser, bytes.data(), bytes.size(), onField, onRowEnd, &importer);
-    const bool complete = parsed == bytes.size();
+    Importer importer{options, {}, {}, true, -1, false, false, false, {}, {}};
+    // Parsed a line at a time, up to and with its line feed, so that a row that a line feed ends
+    // knows the byte before it. Without the strict option libcsv takes any bytes; it stops early
+    // only when a field needs more memory than it can have.
+    bool complete = true;
+    for (std::size_t start = 0; complete && start < bytes.size();) {
+        const std::size_t lineFeed = bytes.find('\n', start);
+        const std::size_t end = lineFeed == std::string_view::npos ? bytes.size() : lineFeed + 1;
+        importer.carriageReturnBeforeLineFeed =
+            lineFeed != std::string_view::npos && lineFeed > 0 && bytes[lineFeed - 1] == '\r';
+        complete = csv_parse(&parser, bytes.data() + start, end - start, onField, onRowEnd, &importer) ==
+            end - start;
+        start = end;
+    }
     if (complete)
         csv_fini(&parser, onField, onRowEnd, &importer);
     csv_free(&parser);

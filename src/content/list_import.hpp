@@ -48,8 +48,8 @@ struct ImportResult {
     std::vector<std::string> firstRow;     // the fields of the first row with text, header or not
 };
 
-// The separator a file's name and its first line with text suggest. Only what stands outside
-// double-quoted fields counts, and a byte-order mark at the start is skipped:
+// The separator a file's name and its first line with text (by isBlankLine's rule) suggest. Only
+// what stands outside double-quoted fields counts, and a byte-order mark at the start is skipped:
 // - ".tsv" and ".tab" are tab-separated, whatever they hold;
 // - any other name but ".csv" is tab-separated when that line holds a tab;
 // - otherwise the first comma or semicolon on that line is the separator (so a ".csv" with

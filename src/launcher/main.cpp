@@ -33,6 +33,10 @@ int main(int argc, char** argv)
     LaunchRequest request = readLaunchArguments(arguments);
     if (!request.error.empty())
         return fail(2, usageMessage(request.error, program));
+    // Every way on opens a window, the list window's or the game's: without a display, nothing in
+    // the player's folder is laid out or changed for a game that cannot start.
+    if (!canOpenDisplay())
+        return fail(1, noDisplayMessage());
 
     // The installed files are found from the launcher's own place, so that a moved prefix still works.
     Failure failure;

@@ -100,9 +100,10 @@ int runCommand(std::vector<std::string> arguments)
         app.add_subcommand("import", "Turns a tab-separated or CSV export of flash cards into a list.");
     importCommand->footer(
         "FILE is tab-separated when its name ends in .tsv or .tab, or when it ends in none of "
-        "those nor .csv and its first line holds a tab; otherwise the first comma or semicolon of "
-        "its first line (outside quotes) is the separator, a comma when there is neither. A first "
-        "row whose two fields both name columns (term, definition, front, back...) is a header.");
+        "those nor .csv and its first line with text (more than spaces and tabs) holds a tab; "
+        "otherwise the first comma or semicolon of that line (outside quotes) is the separator, a "
+        "comma when there is neither. A first row whose two fields both name columns (term, "
+        "definition, front, back...) is a header.");
     importCommand->add_option("FILE", import.file, "The export.")->required();
     importCommand->add_option("-o,--output", import.output,
                               "Writes the list there instead of to standard output.");

@@ -50,7 +50,7 @@ std::string refusalOfBytes(std::string_view bytes)
     if (bytes.find('\0') != std::string_view::npos)
         return "it is not text: a picture, a program or other binary data";
     skipByteOrderMark(bytes);
-    if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos)
+    if (holdsOnlyBlankLines(bytes))
         return "it is empty";
     return {};
 }

@@ -130,6 +130,15 @@ std::optional<int> runProgramIn(const std::filesystem::path& program,
 // the player said before, in lines of its own, shown first.
 void tellPlayer(const std::string& title, const std::string& message, const std::string& reported = {});
 
+// Whether a window can be opened now. On POSIX, whether the X display that DISPLAY names answers:
+// SFML aborts the whole program when it cannot open one, so every program that opens a window asks
+// this first. Windows always has a display.
+bool canOpenDisplay();
+
+// What the player is told when canOpenDisplay is false, in one sentence: that no display can be
+// opened, and how to have one.
+std::string noDisplayMessage();
+
 // `text` as one argument on this system's command line, for a command the player is shown to type:
 // in single quotes for a POSIX shell, in double quotes for Windows' command prompt.
 std::string quotedForShell(const std::string& text);

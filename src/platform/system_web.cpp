@@ -8,3 +8,14 @@ std::string databaseJournalMode()
 {
     return "MEMORY";
 }
+
+// The page's canvas is the window, there whenever the program runs.
+bool canOpenDisplay()
+{
+    return true;
+}
+
+std::string noDisplayMessage()
+{
+    return "no display can be opened";
+}

@@ -287,6 +287,16 @@ void tellPlayer(const std::string& title, const std::string& message, const std:
                   MB_OK | MB_ICONERROR);
 }
 
+bool canOpenDisplay()
+{
+    return true;
+}
+
+std::string noDisplayMessage()
+{
+    return "no display can be opened";
+}
+
 std::string quotedForShell(const std::string& text)
 {
     // Windows' names cannot hold a double quote, so nothing inside needs escaping.

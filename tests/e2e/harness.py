@@ -182,6 +182,34 @@ def read_only_command(workdir, command):
     return ["unshare", "--mount", "--propagation", "unchanged", "sh", "-c", script, "sh", workdir, *command]
 
 
+def folder_contents(folder):
+    """Every name below `folder` with what it holds: a file's bytes, a link's target, or None for a
+    folder. Two calls compare equal when nothing there was made, changed or removed."""
+    contents = {}
+    for top, folders, files in os.walk(folder):
+        for name in folders + files:
+            path = os.path.join(top, name)
+            if os.path.islink(path):
+                held = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                held = None
+            else:
+                with open(path, "rb") as f:
+                    held = f.read()
+            contents[os.path.relpath(path, folder)] = held
+    return contents
+
+
+def run_without_display(command, cwd, env=None):
+    """Runs `command` in `cwd` to its end, as over SSH or from cron: no display named, unless `env`
+    names one."""
+    program_env = {name: value for name, value in os.environ.items()
+                   if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    program_env.update(env or {})
+    return subprocess.run(command, cwd=cwd, env=program_env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=LIMIT)
+
+
 def score_rows(workdir):
     """The (player_name, score) rows of the working directory's highscores.db, in id order."""
     path = os.path.join(workdir, "highscores.db")
@@ -475,6 +503,19 @@ class GameTestCase(unittest.TestCase):
         if wait_window:
             game.wait_window()
         return game
+
+    def assertRefusedWithoutDisplay(self, command, cwd, folder, env=None):
+        """`command`, run with no display, says so in its own sentence and how to get one, ends
+        with status 1 rather than SFML's abort, and leaves `folder` as it was."""
+        before = folder_contents(folder)
+        run = run_without_display(command, cwd, env)
+        said = f"stdout: {run.stdout!r}\nstderr: {run.stderr!r}"
+        self.assertEqual(run.returncode, 1, said)
+        self.assertEqual(run.stdout, "", said)
+        lines = run.stderr.splitlines()
+        self.assertEqual(len(lines), 1, said)
+        self.assertRegex(lines[0], r"^starquill: no display can be opened: .*DISPLAY.*xvfb-run", said)
+        self.assertEqual(folder_contents(folder), before)
 
     def assertEnds(self, game, status, limit=LIMIT):
         self.assertEqual(game.wait_exit(limit), status,

@@ -6,7 +6,7 @@ import random
 import sqlite3
 import unittest
 
-from harness import GameTestCase, count_pixels, is_white, score_rows, skip_under_wine, wait_for
+from harness import PROGRAM, GameTestCase, count_pixels, is_white, score_rows, skip_under_wine, wait_for
 from screens import (ONE_QUESTION, answer, board_shown, choose_mode, enter_name, menu_shown,
                      miss_until_game_over, name_prompt_shown, play_shown, play_term_game_to_board)
 
@@ -28,6 +28,15 @@ def db_path(workdir):
 def file_bytes(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+class NoDisplayTest(GameTestCase):
+    def test_without_a_display_the_game_says_so_and_writes_nothing(self):
+        skip_under_wine("Wine itself opens the display before the program starts")
+        workdir = self.workdir(acronyms=ONE_QUESTION)
+        self.assertRefusedWithoutDisplay([PROGRAM], workdir, workdir)
+        # An X server that is named but cannot be reached is no display either.
+        self.assertRefusedWithoutDisplay([PROGRAM], workdir, workdir, {"DISPLAY": ":999"})
 
 
 class StoreFaultTest(GameTestCase):

@@ -395,6 +395,18 @@ class InstalledGameTest(GameTestCase):
         self.assertEqual(game.program_errors(), ["Error loading font"])
         self.assertTrue(os.path.isdir(fonts) and not os.path.islink(fonts))
 
+    def test_without_a_display_each_program_says_so_and_lays_out_nothing(self):
+        export = os.path.join(self.elsewhere, "cards.tsv")
+        with open(export, "w") as f:
+            f.write("NASA\tNational Aeronautics and Space Administration\n")
+        deck = sorted(os.listdir(os.path.join(self.data, "decks")))[-1].removesuffix(".txt")
+        program = os.path.join(self.prefix, "libexec", "starquill", "starquill")
+        for command in ([self.launcher], [self.launcher, export], [self.launcher, "--deck", deck],
+                        [program]):
+            with self.subTest(command=command[1:] or command):
+                self.assertRefusedWithoutDisplay(command, self.elsewhere, self.tmp, {"HOME": self.home})
+        self.assertFalse(os.path.exists(os.path.join(self.home, ".local")))
+
     # --- the player's list and scores across installs -------------------------------------
     def read(self, path):
         with open(path, "rb") as f:
