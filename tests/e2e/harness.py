@@ -182,6 +182,11 @@ def read_only_command(workdir, command):
     return ["unshare", "--mount", "--propagation", "unchanged", "sh", "-c", script, "sh", workdir, *command]
 
 
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def score_rows(workdir):
     """The (player_name, score) rows of the working directory's highscores.db, in id order."""
     path = os.path.join(workdir, "highscores.db")
