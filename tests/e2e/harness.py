@@ -308,6 +308,7 @@ class Game:
         self.display = display
         self.workdir = workdir
         self.window = None
+        self.crash_told = False  # the test failed with its report already
         display.games.append(self)
         logs = os.path.dirname(os.path.abspath(workdir))
         self._out = tempfile.NamedTemporaryFile(dir=logs, prefix="stdout-", suffix=".txt", delete=False)
@@ -507,7 +508,8 @@ class GameTestCase(unittest.TestCase):
     def tearDown(self):
         # A program that crashed fails its test, whatever it ended with and whether or not the test
         # waited for its end.
-        crashes = [f"{game.process.args}:\n{report}" for game in self.games for report in [game.crash()] if report]
+        crashes = [f"{game.process.args}:\n{report}" for game in self.games
+                   for report in [game.crash()] if report and not game.crash_told]
         for game in self.games:
             game.stop()
         if self.wine_prefix:
@@ -543,7 +545,9 @@ class GameTestCase(unittest.TestCase):
 
     def assertEnds(self, game, status, limit=LIMIT):
         ended = game.wait_exit(limit)
-        self.assertNoCrash(game.crash(), game.process.args)
+        report = game.crash()
+        game.crash_told = bool(report)
+        self.assertNoCrash(report, game.process.args)
         self.assertEqual(ended, status, f"stdout: {game.stdout()!r}\nstderr: {game.stderr()!r}")
 
     def assertNoCrash(self, report, command):
