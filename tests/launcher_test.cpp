@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -344,6 +345,70 @@ TEST_F(Launcher, AnInstallWithoutItsListIsReportedAndChangesNothingOfThePlayers)
     EXPECT_NE(launch.message.find("cannot copy acronyms.txt into"), std::string::npos) << launch.message;
     EXPECT_FALSE(fs::exists(player / "acronyms.txt"));
     EXPECT_EQ(readFile(player / "highscores.db"), "the scores");
+}
+
+// A portable copy plays in a folder of its own inside the copy's, laid out as any player's folder.
+// What an earlier copy kept beside the programs moves in, file by file, and never over the
+// player's newer file; a move cut short (the file in both places) keeps both.
+TEST_F(Launcher, APortableCopyKeepsThePlayersFilesInItsOwnFolderAndMovesAnEarlierCopysIn)
+{
+    using Files = std::map<std::string, std::string>;
+    const std::string scores = "highscores.db";
+    const std::string journal = "highscores.db-journal";
+    const std::string backup = "acronyms.txt.bak";
+    // clang-format off
+    const struct {
+        const char* name;
+        Files beside;    // beside the programs, as an earlier copy left them
+        Files inFolder;  // in the player's folder already
+        Files besideAfter;
+        Files inFolderAfter;
+    } cases[] = {
+        {"a new copy", {}, {}, {}, {}},
+        {"an earlier copy's files",
+         {{scores, "old scores"}, {journal, "old journal"}, {backup, "old backup"}}, {},
+         {}, {{scores, "old scores"}, {journal, "old journal"}, {backup, "old backup"}}},
+        {"a move cut short",
+         {{scores, "old scores"}, {backup, "old backup"}}, {{scores, "old scores"}},
+         {{scores, "old scores"}}, {{scores, "old scores"}, {backup, "old backup"}}},
+        {"the player's newer files",
+         {{scores, "old scores"}, {journal, "old journal"}, {backup, "old backup"}},
+         {{scores, "new scores"}, {backup, "new backup"}},
+         {{scores, "old scores"}, {journal, "old journal"}, {backup, "old backup"}},
+         {{scores, "new scores"}, {backup, "new backup"}}},
+    };
+    // clang-format on
+    environment = {"", "", "", game.data.u8string()};
+    player = playerFolder(environment).value();
+    EXPECT_EQ(player, game.data / "Player");
+    const auto filesIn = [&](const fs::path& folder) {
+        Files found;
+        for (const std::string& name : {scores, journal, backup})
+            if (const std::optional<std::string> bytes = readFile(folder / name))
+                found[name] = *bytes;
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(player);
+        for (const std::string& name : {scores, journal, backup})
+            fs::remove(game.data / name);
+        for (const auto& [name, bytes] : c.beside)
+            writeFile(game.data / name, bytes);
+        for (const auto& [name, bytes] : c.inFolder)
+            writeFile(player / name, bytes);
+
+        const Launch launch = this->launch({});
+        ASSERT_EQ(launch.message, "");
+        EXPECT_EQ(launch.playerFolder, player);
+        EXPECT_EQ(filesIn(game.data), c.besideAfter);
+        EXPECT_EQ(filesIn(player), c.inFolderAfter);
+        // The copy's own list stays beside its programs, and its copy is the player's list.
+        EXPECT_EQ(readFile(game.data / "acronyms.txt"), installedList);
+        EXPECT_EQ(readFile(player / "acronyms.txt"), installedList);
+        EXPECT_EQ(readFile(player / "Textures" / "1.png"), "ship one");
+        EXPECT_EQ(readFile(player / "Fonts" / "arial.ttf"), "a font");
+    }
 }
 
 TEST(WriteFileWhole, TellsAKeptTargetFromAFailure)

@@ -190,18 +190,24 @@ TEST_F(DeckCommands, UseKeepsThePlayersOwnListBackedUpFromDeckToDeck)
         << out.str();
 }
 
-// A portable copy's list is the game's own file beside its decks, and the player's: it is backed up
-// like any list of the player's, and its folder, the program's, is no installed folder to refuse.
-TEST_F(DeckCommands, UseInAPortableCopyWorksOnTheListBesideTheProgram)
+// A portable copy's list is in its player's folder, inside the copy's own, and backed up there like
+// any list of the player's, even where it is the copy's own list, which an earlier copy's player
+// may have edited; the copy's own list beside its decks stays as it is.
+TEST_F(DeckCommands, UseInAPortableCopyWorksOnTheListInItsPlayersFolder)
 {
-    const fs::path ownList = decks.parent_path() / "acronyms.txt";
-    const std::string backup = ownList.string() + ".bak";
-    write(ownList, "MINE,Edited by the player\n");
+    const fs::path gamesOwnList = decks.parent_path() / "acronyms.txt";
+    const fs::path portableList = decks.parent_path() / "Player" / "acronyms.txt";
+    const std::string backup = portableList.string() + ".bak";
+    write(gamesOwnList, "GAME,The copy's own list\n");
+    write(portableList, "GAME,The copy's own list\n");
     environment.portableFolder = decks.parent_path().u8string();
     EXPECT_EQ(use("alpha"), 0) << err.str();
+    EXPECT_EQ(read(backup), "GAME,The copy's own list\n");
+    write(portableList, "MINE,Edited by the player\n");
     EXPECT_EQ(use("beta-2"), 0) << err.str();
-    EXPECT_EQ(read(ownList), "C,Charlie\n");
+    EXPECT_EQ(read(portableList), "C,Charlie\n");
     EXPECT_EQ(read(backup), "MINE,Edited by the player\n");
+    EXPECT_EQ(read(gamesOwnList), "GAME,The copy's own list\n");
     EXPECT_FALSE(fs::exists(playerList));
 }
 

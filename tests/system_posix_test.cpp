@@ -25,8 +25,8 @@ TEST(PlayerFolderRule, IsWhereTheLauncherPutsIt)
         {{"/data", "", "", ""}, fs::path("/data/starquill")},
         {{"relative", "", "", ""}, std::nullopt},
         {{"", "", "/roaming", ""}, std::nullopt},
-        // A portable copy's own folder, whatever the rest says.
-        {{"/data", "/home/ada", "", "/games/Starquill"}, fs::path("/games/Starquill")},
+        // A portable copy's folder inside its own, whatever the rest says.
+        {{"/data", "/home/ada", "", "/games/Starquill"}, fs::path("/games/Starquill/Player")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment.xdgDataHome + " | " + c.environment.home);

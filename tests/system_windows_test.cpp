@@ -23,9 +23,9 @@ TEST(PlayerFolderRule, IsStarquillInTheRoamingApplicationData)
         {{"", "", "C:\\Users\\Zo\xC3\xAB\\AppData\\Roaming", ""},
          fs::path(L"C:\\Users\\Zo\u00EB\\AppData\\Roaming\\Starquill")},
         {{"/data", "/home/ada", "", ""}, std::nullopt},
-        // A portable copy (portable.txt beside the program) keeps them in its own folder.
+        // A portable copy (portable.txt beside the program) keeps them in a folder inside its own.
         {{"", "", "C:\\Users\\Ada\\AppData\\Roaming", "D:\\Spiele\\Starquill"},
-         fs::path("D:\\Spiele\\Starquill")},
+         fs::path("D:\\Spiele\\Starquill\\Player")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment.appData);

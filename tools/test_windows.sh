@@ -25,8 +25,9 @@ template=$logs/wine-prefix
 mkdir -p "$logs"
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
 # Every test of the harness copies this prefix and runs Windows programs through Wine's loader.
+# The staged programs are stripped: a crash's report names their functions from the build's copies.
 export STARQUILL_WINE=$wine STARQUILL_WINE_PREFIX=$template STARQUILL_ASSETS=$repo/assets \
-    STARQUILL_WINDOWS_PROGRAMS=$stage PYTHONDONTWRITEBYTECODE=1
+    STARQUILL_WINDOWS_PROGRAMS=$stage STARQUILL_WINDOWS_SYMBOLS=$repo/build/windows PYTHONDONTWRITEBYTECODE=1
 
 # A fresh copy of the template in $1: the system's files hard-linked, the registry copied.
 copy_prefix() {
@@ -41,16 +42,25 @@ step_prefix() {
     version=$("$wine" --version)
     if [ -f "$template/system.reg" ] && [ "$(cat "$template.made" 2>/dev/null)" = "$version" ]; then
         echo "using the prefix made by $version in $template"
-        return
+    else
+        rm -rf "$template" "$template.made"
+        echo "making a prefix with $version (wineboot -i)"
+        # No display: wineboot asks nothing, and installs neither Gecko nor Mono.
+        env -u DISPLAY WINEPREFIX="$template" "$wine" wineboot -i || true
+        WINEPREFIX="$template" "$wineserver" -w || true
+        [ -f "$template/system.reg" ] || { echo "wineboot made no prefix"; return 1; }
+        echo "$version" >"$template.made"
+        du -sh "$template"
     fi
-    rm -rf "$template" "$template.made"
-    echo "making a prefix with $version (wineboot -i)"
-    # No display: wineboot asks nothing, and installs neither Gecko nor Mono.
-    env -u DISPLAY WINEPREFIX="$template" "$wine" wineboot -i || true
-    WINEPREFIX="$template" "$wineserver" -w || true
-    [ -f "$template/system.reg" ] || { echo "wineboot made no prefix"; return 1; }
-    echo "$version" >"$template.made"
-    du -sh "$template"
+    # A program that crashes is reported by Wine's debugger, whose dialog would wait for a click
+    # on the tests' display: without it, the report and its backtrace go to the program's output,
+    # where the tests look for them.
+    if ! grep -q '^"ShowCrashDialog"=dword:00000000' "$template/user.reg"; then
+        echo "turning Wine's crash dialog off in $template"
+        env -u DISPLAY WINEPREFIX="$template" "$wine" reg add 'HKCU\Software\Wine\WineDbg' \
+            /v ShowCrashDialog /t REG_DWORD /d 0 /f
+        WINEPREFIX="$template" "$wineserver" -w || true
+    fi
 }
 
 step_build() {
@@ -97,8 +107,10 @@ run_suites() {
     return $status
 }
 
+# The end-to-end suites play the release's own build of starquill.exe, the staged one's code with
+# its symbols, so that Wine's report of a crash names the game's functions.
 step_e2e() {
-    STARQUILL_PROGRAM=$stage/starquill.exe STARQUILL_ARTIFACTS=$logs/e2e-artifacts \
+    STARQUILL_PROGRAM=$repo/build/windows/src/app/starquill.exe STARQUILL_ARTIFACTS=$logs/e2e-artifacts \
         run_suites test_faults test_menu test_play test_end_of_game test_list
 }
 

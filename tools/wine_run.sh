@@ -3,7 +3,9 @@
 #   wine_run.sh DEFAULT_PREFIX PROGRAM [ARGUMENT...]
 # in the caller's WINEPREFIX, or else in DEFAULT_PREFIX (the build folder's), which is made with
 # wineboot the first time. Wine's own messages are left out (WINEDEBUG=-all), so that the program's
-# output is all there is. The program's exit status is Wine's.
+# output is all there is. The program's exit status is Wine's, but for a crash: a program that dies
+# of an exception it does not handle may still end with status 0 under Wine, so Wine's report of
+# one in its output ("wine: Unhandled ...", then the debugger's backtrace) makes the status 1.
 set -euo pipefail
 if [ $# -lt 2 ]; then
     echo "usage: $0 DEFAULT_PREFIX PROGRAM [ARGUMENT...]" >&2
@@ -27,6 +29,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
         flock 9
         if [ ! -f "$WINEPREFIX/system.reg" ]; then
             "$wine" wineboot -i >/dev/null 2>&1 || true
+            # With a display, Wine's debugger shows a crash in a dialog that waits for a click;
+            # without it, it writes its report and ends.
+            "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
             # wineboot returns before the prefix is written out; the server's end is its end.
             /usr/lib/wine/wineserver -w || true
         fi
@@ -36,4 +41,15 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
         exit 1
     fi
 fi
-exec "$wine" "$@"
+# The program's output goes on as it comes, and is read again for a crash once it has ended.
+output=$(mktemp "${TMPDIR:-/tmp}/wine_run.XXXXXX")
+trap 'rm -f "$output"' EXIT
+status=0
+"$wine" "$@" > >(tee -a "$output") 2> >(tee -a "$output" >&2) || status=$?
+# The copies above end with the program's output.
+wait
+if grep -q -E '^(wine: Unhandled |Unhandled exception: )' "$output"; then
+    echo "$0: $1 crashed under Wine (its status: $status); Wine's report is above" >&2
+    exit 1
+fi
+exit "$status"

@@ -3,7 +3,7 @@
 winget's three files for the installer, and Scoop's manifest for the zip.
 
     make_manifests.py --nsis FILE --installer FILE --zip FILE --metainfo FILE --copyright FILE
-                      --release-url URL --bin NAME --persist NAME... --out DIR
+                      --release-url URL --bin NAME --persist FOLDER --out DIR
 
 Nothing in them is written here: what the installer writes (its name, publisher, version, its
 uninstall key, its folder, its Start menu's entries) is read from its script (--nsis, as CMake made
@@ -11,7 +11,7 @@ it), the descriptions, licence and keywords from the software centres' metainfo,
 the Debian copyright file, the hashes from the files themselves. --release-url is the address of
 the folder that holds each release's files in a folder named after its version, so that a file's
 address is RELEASE_URL/VERSION/FILE. --bin names the program that Scoop puts on the PATH, and
---persist the files that the portable copy writes in its own folder, which Scoop keeps across
+--persist the folder inside the portable copy that holds all it writes, which Scoop keeps across
 updates.
 
 Into DIR go winget/manifests/<letter>/<publisher>/<name>/<version>/ (the folders of winget's
@@ -290,14 +290,14 @@ def scoop(args, script, meta, url):
         elif arguments:
             entry.append(arguments)
         shortcuts.append(entry)
-    # Scoop keeps each of these in its own folder and links it into every new version; a name it
-    # finds neither there nor in the new version it makes a folder of, so the files the game makes
-    # only later start as empty files (an empty highscores.db is an empty database to SQLite).
-    for name in args.persist:
-        if not re.match(r"^[A-Za-z0-9][A-Za-z0-9._-]*$", name):
-            raise Refused(f"a file to persist that the manifest's scripts could not quote: {name!r}")
-    later = ", ".join(f"'{name}'" for name in args.persist if name not in files)
-    kept = ", ".join(f"'{name}'" for name in args.persist)
+    # Scoop keeps the persisted folder in its own persist folder and links it (a junction) into
+    # every new version, making it there first when neither has it. A file is replaced by a new one
+    # renamed over it, which would part a file linked on its own from the one Scoop keeps; inside a
+    # linked folder it stays in the kept place. The zip must not hold it: Scoop would keep the
+    # release's files there in place of the next release's.
+    if not re.match(r"^[A-Za-z0-9][A-Za-z0-9._-]*$", args.persist) or \
+            any(name.split("/", 1)[0] == args.persist for name in files):
+        raise Refused(f"a folder to persist that is no plain name or that {args.zip} holds: {args.persist!r}")
     manifest = {
         "version": registry["DisplayVersion"],
         "description": meta["summary"],
@@ -307,24 +307,8 @@ def scoop(args, script, meta, url):
         "extract_dir": top,
         "bin": in_zip(args.bin),
         "shortcuts": shortcuts,
-        "persist": list(args.persist),
+        "persist": [args.persist],
     }
-    if later:
-        manifest["pre_install"] = [
-            f"foreach ($name in {later}) {{",
-            "    if (!(Test-Path \"$persist_dir\\$name\")) { New-Item -ItemType File \"$dir\\$name\" | Out-Null }",
-            "}",
-        ]
-    # The list tool and the launcher replace a file whole (a new file takes its name), which parts
-    # it from the one Scoop keeps: before an update or an uninstall, each such file is copied back.
-    manifest["pre_uninstall"] = [
-        f"foreach ($name in {kept}) {{",
-        "    $file = Get-Item -LiteralPath \"$dir\\$name\" -ErrorAction SilentlyContinue",
-        "    if ($file -and !$file.LinkType) {",
-        "        Copy-Item -LiteralPath $file.FullName \"$(persistdir $app $global)\\$name\" -Force",
-        "    }",
-        "}",
-    ]
     path = os.path.join(args.out, "scoop", f"{registry['DisplayName'].lower()}.json")
     write(path, json.dumps(manifest, indent=4, ensure_ascii=False) + "\n")
     return path
@@ -333,9 +317,8 @@ def scoop(args, script, meta, url):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for option in ("--nsis", "--installer", "--zip", "--metainfo", "--copyright", "--release-url", "--bin",
-                   "--out"):
+                   "--persist", "--out"):
         parser.add_argument(option, required=True)
-    parser.add_argument("--persist", nargs="+", required=True)
     args = parser.parse_args()
     try:
         release_url = args.release_url.rstrip("/")

@@ -3,6 +3,7 @@
 #include "list/list_commands.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -53,6 +54,37 @@ bool nameIsTaken(const fs::path& path)
 {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(path, ignored));
+}
+
+// An earlier portable copy kept the player's files beside its programs, in `from`: its scores and its
+// list's backup move into the player's folder `to`, one file at a time, each copied whole before
+// the earlier one goes, so that a move cut short leaves every file whole in one place or both. A
+// file of that name in `to` is the player's newer one and stays; the earlier one is then left
+// where it is. The scores' journal, which SQLite leaves only where a write was cut short, belongs
+// to those scores alone: it goes first, and only where they go. (The earlier list, acronyms.txt,
+// is also where the copy's own list lies, and comes in as at any first start: copied.)
+Failure moveEarlierPortableFiles(const fs::path& from, const fs::path& to)
+{
+    const bool scoresMove = !nameIsTaken(to / "highscores.db");
+    for (const char* name : {"highscores.db-journal", "highscores.db", "acronyms.txt.bak"}) {
+        const fs::path earlier = from / name;
+        const bool ofTheScores = std::string_view(name).rfind("highscores.db", 0) == 0;
+        if (!nameIsTaken(earlier) || nameIsTaken(to / name) || (ofTheScores && !scoresMove))
+            continue;
+        std::string bytes;
+        if (const Failure failure = readWholeFile(earlier, bytes); !failure.empty())
+            return "cannot move " + earlier.u8string() + " into " + to.u8string() + ": " + failure;
+        const WriteResult written = writeFileWhole(to / name, bytes, Existing::Keep);
+        if (written.outcome == Written::Failed)
+            return "cannot move " + earlier.u8string() + " into " + to.u8string() + ": " + written.failure;
+        if (written.outcome == Written::ExistsAlready)
+            continue;
+        std::error_code error;
+        if (fs::remove(earlier, error); error)
+            return "cannot remove " + earlier.u8string() + ", moved into " + to.u8string() + ": " +
+                error.message();
+    }
+    return {};
 }
 
 Launch stop(int status, std::string message)
@@ -143,10 +175,15 @@ Launch prepareLaunch(const LaunchRequest& request, const InstalledGame& game,
     fs::create_directories(*player, error);
     if (error)
         return stop(1, "cannot make the folder " + player->u8string() + ": " + error.message());
-    if (environment.portableFolder.empty() && fs::equivalent(*player, game.data, error))
+    if (fs::equivalent(*player, game.data, error))
         return stop(1,
                     "your folder of the game, " + player->u8string() + ", is the installed game's folder; " +
                         howToChooseAnotherPlayerFolder());
+    if (!environment.portableFolder.empty()) {
+        if (const Failure failure = moveEarlierPortableFiles(fs::u8path(environment.portableFolder), *player);
+            !failure.empty())
+            return stop(1, failure);
+    }
 
     for (const char* name : {"Textures", "Fonts"}) {
         const fs::path place = *player / name;

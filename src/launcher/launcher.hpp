@@ -63,7 +63,8 @@ struct Launch {
 // The launcher's steps before the game, in their one order on every system:
 // 1. the player's folder found (playerFolder) and made;
 // 2. refused when it is the installed folder, by identity, as an install or upgrade would write
-//    over the list and scores kept there; but for a portable copy, whose folder is both;
+//    over the list and scores kept there; in a portable copy, the scores and the list's backup that
+//    an earlier copy kept beside its programs moved into it, never over the player's newer ones;
 // 3. the installed Textures/ and Fonts/ shared with it (shareInstalledFolder), and decks/ removed
 //    where it is an earlier install's copy (the decks are read from the install only);
 // 4. the deck asked for made the player's list, by `use --deck`, or the questions of a file, by

@@ -84,10 +84,11 @@ std::string deckNames(const std::vector<Deck>& decks)
 }
 
 // What the player's list `bytes` in `list` is among the lists installed with the game, in words
-// ("the deck NAME", "the game's own list"); empty when it is none of them. A portable copy's list
-// is the game's own file itself, which is the player's.
+// ("the deck NAME", "the game's own list"); empty when it is none of them. A portable copy's own
+// list counts as none: an earlier copy's player worked on that very file, which may be the list
+// the player's was copied from, and a newer copy unpacked over it replaces it.
 std::string installedListDescription(const std::string& bytes, const fs::path& list,
-                                     const fs::path& decksFolder)
+                                     const fs::path& decksFolder, const PlayerEnvironment& environment)
 {
     const auto isAnotherCopy = [&](const fs::path& file) {
         std::error_code error;
@@ -98,7 +99,7 @@ std::string installedListDescription(const std::string& bytes, const fs::path& l
     for (const Deck& deck : findDecks(decksFolder))
         if (isAnotherCopy(deck.file))
             return "the deck " + deck.name;
-    if (isAnotherCopy(decksFolder.parent_path() / "acronyms.txt"))
+    if (environment.portableFolder.empty() && isAnotherCopy(decksFolder.parent_path() / "acronyms.txt"))
         return "the game's own list";
     return {};
 }
@@ -208,10 +209,8 @@ int useListBytes(const std::string& bytes, const std::string& file, const fs::pa
         return 2;
     }
     // The installed game's own folder (where an XDG_DATA_HOME can make the player's folder meet it)
-    // is written over by the next install: a list put there would be lost. A portable copy's
-    // folder is the player's by design, and no install writes there.
-    if (environment.portableFolder.empty() &&
-        fs::equivalent(target->parent_path(), decksFolder.parent_path(), error)) {
+    // is written over by the next install: a list put there would be lost.
+    if (fs::equivalent(target->parent_path(), decksFolder.parent_path(), error)) {
         withProgramName(err)
             << target->parent_path().u8string()
             << " is the installed game's folder, which the next install writes over, so the list "
@@ -238,7 +237,7 @@ int useListBytes(const std::string& bytes, const std::string& file, const fs::pa
             out << target->u8string() << " holds this list already; nothing changed\n";
             return 0;
         }
-        installedBefore = installedListDescription(listBefore, *target, decksFolder);
+        installedBefore = installedListDescription(listBefore, *target, decksFolder, environment);
     }
     const bool backUp = hadList && installedBefore.empty();
     if (backUp) {

@@ -43,10 +43,10 @@ int importList(const ImportRequest& request, std::ostream& out, std::ostream& er
 // (replacing an older one) before the new one is renamed into place. A list that holds no question
 // changes nothing (status 1); nor does one that is the player's list already.
 // `decksFolder` holds the installed decks (installedDecksFolder()), and the folder above it is the
-// installed game's, which holds the game's own list and is never the player's, but in a portable
-// copy. A list found in the player's folder that is byte for byte one of those decks or the game's
-// own list is not backed up, since the install keeps it: the backup keeps the list before it,
-// which may be the player's.
+// installed game's, which holds the game's own list and is never the player's. A list found in
+// the player's folder that is byte for byte one of those decks or the game's own list is not
+// backed up, since the install keeps it: the backup keeps the list before it, which may be the
+// player's. (A portable copy's own list is backed up: an earlier copy's player may have edited it.)
 int useList(const std::string& file, const std::filesystem::path& decksFolder,
             const PlayerEnvironment& environment, std::ostream& out, std::ostream& err);
 

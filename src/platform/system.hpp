@@ -25,16 +25,21 @@ struct PlayerEnvironment {
     std::string xdgDataHome; // POSIX: $XDG_DATA_HOME, empty when unset
     std::string home;        // POSIX: $HOME, empty when unset
     std::string appData;     // Windows: the player's roaming application data folder
-    // A portable copy's own folder, where its game plays and keeps the player's files: on Windows,
-    // the program's folder when it holds the file portable.txt, as the zip's copy does. Empty for
-    // an installed copy.
+    // A portable copy's own folder: on Windows, the program's folder when it holds the file
+    // portable.txt, as the zip's copy does. Empty for an installed copy.
     std::string portableFolder;
 };
+
+// The folder inside a portable copy's own that holds all it writes for the player (scores, list,
+// the list's backup, and the copies of the pictures and fonts its game plays with), so that a
+// package manager can keep that one folder across updates, whatever is renamed inside it.
+inline constexpr const char* portablePlayerFolderName = "Player";
 
 PlayerEnvironment currentPlayerEnvironment();
 
 // The folder of the player's own files (their highscores.db and acronyms.txt) that the installed
-// game is started in; nothing when the environment names none. A portable copy's is its own folder.
+// game is started in; nothing when the environment names none. A portable copy's is
+// portablePlayerFolderName inside its own folder.
 // - POSIX: $XDG_DATA_HOME/starquill when XDG_DATA_HOME is an absolute path, else
 //   $HOME/.local/share/starquill, as the XDG base directory rules have it.
 // - Windows: Starquill in the roaming application data folder (%APPDATA%), the known folder for

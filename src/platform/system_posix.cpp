@@ -64,7 +64,7 @@ PlayerEnvironment currentPlayerEnvironment()
 std::optional<fs::path> playerFolder(const PlayerEnvironment& environment)
 {
     if (!environment.portableFolder.empty())
-        return fs::u8path(environment.portableFolder);
+        return fs::u8path(environment.portableFolder) / portablePlayerFolderName;
     // XDG's rule, as the launcher has it: an empty or relative XDG_DATA_HOME means the default.
     fs::path dataHome = environment.xdgDataHome;
     if (!dataHome.is_absolute()) {

@@ -103,7 +103,7 @@ PlayerEnvironment currentPlayerEnvironment()
 std::optional<fs::path> playerFolder(const PlayerEnvironment& environment)
 {
     if (!environment.portableFolder.empty())
-        return fs::u8path(environment.portableFolder);
+        return fs::u8path(environment.portableFolder) / portablePlayerFolderName;
     if (environment.appData.empty())
         return std::nullopt;
     return fs::u8path(environment.appData) / "Starquill";

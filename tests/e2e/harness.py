@@ -17,11 +17,14 @@ The Windows program runs under Wine when these are set as well (tools/test_windo
                           starts STARQUILL_PROGRAM and every other command given as a .exe
   STARQUILL_WINE_PREFIX   a Wine prefix made once with wineboot, which each test gets a copy of
                           (making one takes some 20 s)
+  STARQUILL_WINDOWS_SYMBOLS  the release's build folder, whose programs keep the symbols that the
+                          release's stripped ones lack, for the report of a crash
 Under Wine a test also differs in how it asks the window to close (alt+F4, which Wine's own window
 handling turns into a close request) and reads standard output with Windows' CR LF line ends made
 LF.
 """
 
+import glob
 import os
 import re
 import shutil
@@ -39,6 +42,7 @@ ARTIFACTS = os.environ.get("STARQUILL_ARTIFACTS", os.path.join(tempfile.gettempd
 PRELOAD = os.environ.get("STARQUILL_PRELOAD", "")
 WINE = os.environ.get("STARQUILL_WINE", "")
 WINE_PREFIX = os.environ.get("STARQUILL_WINE_PREFIX", "")
+WINDOWS_SYMBOLS = os.environ.get("STARQUILL_WINDOWS_SYMBOLS", "")
 
 # Generous: software OpenGL on a loaded two-core machine, perhaps under a sanitizer.
 LIMIT = float(os.environ.get("STARQUILL_E2E_LIMIT", "60"))
@@ -88,6 +92,53 @@ def skip_under_wine(why):
     """Skips a test that cannot apply to the Windows program under Wine, saying why."""
     if WINE:
         raise unittest.SkipTest(f"not under Wine: {why}")
+
+
+# What Wine writes when a program dies of an exception it does not handle: its own line on standard
+# error ("wine: Unhandled page fault on read access to ..."), then its debugger's report with the
+# backtrace on standard output (winedbg --auto, which a prefix without its crash dialog runs). The
+# program's status may still be 0.
+WINE_CRASH = re.compile(r"^(wine: Unhandled |Unhandled exception: )", re.MULTILINE)
+
+
+# A frame of the debugger's backtrace in a program without symbols: "in starquill (+0x1530)".
+UNNAMED_FRAME = re.compile(r" in ([\w-]+) \(\+0x([0-9a-f]+)\)")
+
+
+def crash_report(*outputs):
+    """Wine's report of a crash in a program's outputs, its debugger's list of every thread of the
+    prefix left out, and each frame of a stripped program of the release named from the build's
+    own copy of it, which keeps the symbols (WINDOWS_SYMBOLS); None when they hold none."""
+    reports = []
+    for text in outputs:
+        found = WINE_CRASH.search(text)
+        if found:
+            reports.append(text[found.start():].partition("\nThreads:\n")[0])
+    if not reports:
+        return None
+    report = "\n".join(reports)
+    named = [f"  {line.strip()}\n      {name}" for line in report.splitlines()
+             for name in [frame_name(line)] if name]
+    return report + ("\nThe frames of the release's programs, by the build's symbols:\n" + "\n".join(named)
+                     if named else "")
+
+
+def frame_name(line):
+    """The function and line of a backtrace's frame in one of the release's programs, from the
+    build's copy of it; None when there is none to ask."""
+    found = UNNAMED_FRAME.search(line)
+    copies = glob.glob(os.path.join(WINDOWS_SYMBOLS, "src", "*", f"{found[1]}.exe")) if found and WINDOWS_SYMBOLS else []
+    if not copies:
+        return None
+    tools = "x86_64-w64-mingw32-"
+    headers = subprocess.run([tools + "objdump", "-p", copies[0]], stdout=subprocess.PIPE, text=True).stdout
+    base = re.search(r"^ImageBase\s+([0-9a-f]+)", headers, re.MULTILINE)
+    if not base:
+        return None
+    address = hex(int(base[1], 16) + int(found[2], 16))
+    named = subprocess.run([tools + "addr2line", "-f", "-C", "-i", "-p", "-e", copies[0], address],
+                           stdout=subprocess.PIPE, text=True).stdout.strip()
+    return named.replace("\n", "; ") or None
 
 
 def wine_command(command):
@@ -210,6 +261,11 @@ def run_without_display(command, cwd, env=None):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=LIMIT)
 
 
+def file_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def score_rows(workdir):
     """The (player_name, score) rows of the working directory's highscores.db, in id order."""
     path = os.path.join(workdir, "highscores.db")
@@ -280,6 +336,7 @@ class Game:
         self.display = display
         self.workdir = workdir
         self.window = None
+        self.crash_told = False  # the test failed with its report already
         display.games.append(self)
         logs = os.path.dirname(os.path.abspath(workdir))
         self._out = tempfile.NamedTemporaryFile(dir=logs, prefix="stdout-", suffix=".txt", delete=False)
@@ -406,6 +463,10 @@ class Game:
         with open(self._err.name, "rb") as f:
             return as_text(f.read())
 
+    def crash(self):
+        """Wine's report of this program's crash; None when it did not crash."""
+        return crash_report(self.stderr(), self.stdout())
+
     def program_errors(self):
         """Standard error's lines, less the library's own complaints."""
         return [line for line in self.stderr().splitlines()
@@ -473,6 +534,10 @@ class GameTestCase(unittest.TestCase):
         self.read_only = []
 
     def tearDown(self):
+        # A program that crashed fails its test, whatever it ended with and whether or not the test
+        # waited for its end.
+        crashes = [f"{game.process.args}:\n{report}" for game in self.games
+                   for report in [game.crash()] if report and not game.crash_told]
         for game in self.games:
             game.stop()
         if self.wine_prefix:
@@ -481,6 +546,8 @@ class GameTestCase(unittest.TestCase):
         for folder in self.read_only:
             os.chmod(folder, 0o755)
         shutil.rmtree(self.tmp, ignore_errors=True)
+        if crashes:
+            self.fail("a program crashed under Wine:\n" + "\n".join(crashes))
 
     def workdir(self, **kwargs):
         return make_workdir(self.tmp, **kwargs)
@@ -518,8 +585,15 @@ class GameTestCase(unittest.TestCase):
         self.assertEqual(folder_contents(folder), before)
 
     def assertEnds(self, game, status, limit=LIMIT):
-        self.assertEqual(game.wait_exit(limit), status,
-                         f"stdout: {game.stdout()!r}\nstderr: {game.stderr()!r}")
+        ended = game.wait_exit(limit)
+        report = game.crash()
+        game.crash_told = bool(report)
+        self.assertNoCrash(report, game.process.args)
+        self.assertEqual(ended, status, f"stdout: {game.stdout()!r}\nstderr: {game.stderr()!r}")
+
+    def assertNoCrash(self, report, command):
+        if report:
+            self.fail(f"{command} crashed under Wine:\n{report}")
 
 
 class SystemGameTestCase(GameTestCase):

@@ -6,7 +6,7 @@ import random
 import sqlite3
 import unittest
 
-from harness import PROGRAM, GameTestCase, count_pixels, is_white, score_rows, skip_under_wine, wait_for
+from harness import PROGRAM, GameTestCase, count_pixels, file_bytes, is_white, score_rows, skip_under_wine, wait_for
 from screens import (ONE_QUESTION, answer, board_shown, choose_mode, enter_name, menu_shown,
                      miss_until_game_over, name_prompt_shown, play_shown, play_term_game_to_board)
 
@@ -23,11 +23,6 @@ def board_empty(picture):
 
 def db_path(workdir):
     return os.path.join(workdir, "highscores.db")
-
-
-def file_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class NoDisplayTest(GameTestCase):

@@ -1,7 +1,7 @@
 """The release's manifests for winget and Scoop, as `make windows` writes them: each against its
 schema (tests/schemas), and everything they say against the files that were built, under Wine: the
 installer run with the switches winget passes, where its uninstall entry lands, and the zip laid out
-as Scoop lays it out and played there through Scoop's shortcuts and its bin.
+as Scoop lays it out, played there through Scoop's shortcuts and its bin, and updated.
 
 Besides windows.py's environment, STARQUILL_WINDOWS_MANIFESTS names the manifests' folder
 (build/windows/manifests).
@@ -20,7 +20,7 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 import windows
-from harness import LIMIT, score_rows, wait_for
+from harness import LIMIT, file_bytes, score_rows, wait_for
 from screens import choose_mode, enter_name, miss_until_game_over
 from windows import WindowsGameTest, shortcut
 
@@ -132,6 +132,11 @@ class ManifestFilesTest(unittest.TestCase):
 
         # The game's own words, from its metainfo; the licence and copyright from its sources.
         metainfo = ElementTree.parse(os.path.join(SOURCE_DIR, "packaging", "starquill.metainfo.xml")).getroot()
+        # The release's date, as the software centres show it, from the metainfo's release of this
+        # version (which the metainfo must name).
+        dates = {release.get("version"): release.get("date") for release in metainfo.findall("releases/release")}
+        self.assertIn(package_version, dates, "the metainfo names no release of this version")
+        self.assertEqual(str(installer.get("ReleaseDate")), dates[package_version])
         self.assertEqual(locale["ShortDescription"], metainfo.findtext("summary"))
         self.assertEqual(locale["PackageName"], metainfo.findtext("name"))
         self.assertEqual(locale["License"], metainfo.findtext("project_license"))
@@ -164,11 +169,6 @@ class ManifestFilesTest(unittest.TestCase):
         for path in named:
             with self.subTest(path=path):
                 self.assertIn(f"{top}/{path.replace(chr(92), '/')}", members)
-        # The files that persist names and the zip lacks are made empty before Scoop links them.
-        later = sorted(name for name in scoop["persist"] if f"{top}/{name}" not in members)
-        self.assertEqual(later, ["acronyms.txt.bak", "highscores.db"])
-        self.assertTrue(all(f"'{name}'" in scoop["pre_install"][0] for name in later), scoop["pre_install"])
-
 
     def test_a_release_address_that_is_no_plain_https_one_makes_no_manifest(self):
         built = os.path.dirname(windows.INSTALLER)
@@ -181,7 +181,7 @@ class ManifestFilesTest(unittest.TestCase):
                      "--installer", windows.INSTALLER, "--zip", windows.ZIP,
                      "--metainfo", os.path.join(SOURCE_DIR, "packaging", "starquill.metainfo.xml"),
                      "--copyright", os.path.join(SOURCE_DIR, "packaging", "copyright"),
-                     "--release-url", address, "--bin", "starquill-list.exe", "--persist", "highscores.db",
+                     "--release-url", address, "--bin", "starquill-list.exe", "--persist", "Player",
                      "--out", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=LIMIT)
                 self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
                 self.assertIn("is no plain https:// address", run.stderr)
@@ -262,10 +262,12 @@ class WingetInstallTest(WindowsGameTest):
 
 
 class ScoopPortableTest(WindowsGameTest):
-    """The zip as Scoop installs it (extract_dir's folder as the app's own, the files of persist
-    that it lacks made empty first), played through Scoop's shortcuts and its bin: every file the
-    game and its tools write there is one that persist keeps, and every one persist names is
-    written."""
+    """The zip as Scoop installs and updates it: each version unpacked in a folder of its own (the
+    zip's extract_dir), `current` a link to the one in use, and the folder that persist names a link
+    into Scoop's persist folder, which Scoop makes when neither has it. (Scoop's links are
+    junctions, which Wine 8 cannot make: a link of this machine's inside the prefix's drive is the
+    same to a program.) Played through the manifest's shortcuts and its bin, the portable copy
+    writes nowhere but in the persisted folder, and an update keeps the player's list and scores."""
 
     @classmethod
     def setUpClass(cls):
@@ -273,65 +275,104 @@ class ScoopPortableTest(WindowsGameTest):
         needs_manifests(cls)
 
     def snapshot(self, folder):
+        """Every file below `folder`, with its bytes; links to folders are not followed."""
         files = {}
         for top, _, names in os.walk(folder):
             for name in names:
                 path = os.path.join(top, name)
                 with open(path, "rb") as f:
-                    files[os.path.relpath(path, folder).replace(os.sep, "\\")] = f.read()
+                    files[os.path.relpath(path, folder)] = f.read()
         return files
 
-    def test_the_files_the_portable_copy_writes_are_those_persist_keeps(self):
+    def lay_out(self, version):
+        """Unpacks the zip as version `version`, as an install or an update does: the earlier
+        version's persisted link goes, `current` names the new one, and its persisted folder is
+        linked in. The version's folder."""
         scoop = self.manifests.scoop
-        app = self.drive_c("users", self.windows_user(), "scoop", "apps", "starquill", scoop["version"])
-        unpacked = os.path.join(self.tmp, "unpacked")
+        apps = os.path.join(self.scoop, "apps", "starquill")
+        app = os.path.join(apps, version)
+        unpacked = os.path.join(self.tmp, f"unpacked-{version}")
         subprocess.run(["unzip", "-q", windows.ZIP, "-d", unpacked], check=True, timeout=LIMIT)
-        os.makedirs(os.path.dirname(app))
+        os.makedirs(apps, exist_ok=True)
         os.rename(os.path.join(unpacked, scoop["extract_dir"]), app)
+        current = os.path.join(apps, "current")
+        if os.path.islink(current):
+            for name in scoop["persist"]:
+                os.unlink(os.path.join(current, name))
+            os.unlink(current)
+        os.symlink(app, current)
         for name in scoop["persist"]:
-            if not os.path.exists(os.path.join(app, name)):
-                open(os.path.join(app, name), "wb").close()
+            kept = os.path.join(self.scoop, "persist", "starquill", name)
+            os.makedirs(kept, exist_ok=True)
+            os.symlink(kept, os.path.join(app, name))
+        return app
 
-        # The player's own list, written by the player before the programs run.
-        own_list = b"KFZ,Kraftfahrzeug\r\nNTP,Network Time Protocol\r\n"
-        with open(os.path.join(app, "acronyms.txt"), "wb") as f:
-            f.write(own_list)
+    def test_an_update_keeps_the_players_list_and_scores(self):
+        scoop = self.manifests.scoop
+        # One folder, which the zip lacks, and no script: nothing this layout leaves out.
+        (persisted,) = scoop["persist"]
+        with zipfile.ZipFile(windows.ZIP) as archive:
+            self.assertFalse(any(name.startswith(f"{scoop['extract_dir']}/{persisted}/")
+                                 for name in archive.namelist()))
+        self.assertEqual({"installer", "pre_install", "post_install", "pre_uninstall", "uninstaller",
+                          "post_uninstall"} & set(scoop), set())
+
+        self.scoop = self.drive_c("users", self.windows_user(), "scoop")
+        kept = os.path.join(self.scoop, "persist", "starquill", persisted)
+        app = self.lay_out(scoop["version"])
+        current = os.path.join(self.scoop, "apps", "starquill", "current")
         before = self.snapshot(app)
         shortcuts = {entry[1]: entry for entry in scoop["shortcuts"]}
 
         def start(name):
             entry = shortcuts[name]
-            self.launcher = os.path.join(app, entry[0])
+            self.launcher = os.path.join(current, entry[0])
             return self.start_launcher(arguments=entry[2].split() if len(entry) > 2 else ())
 
-        # The game's shortcut: a game of twelve misses, its score kept in the app's folder.
+        def list_tool(*arguments):
+            done = self.run_windows(os.path.join(current, scoop["bin"]), *arguments, cwd=self.elsewhere)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            return done
+
+        # The game's shortcut: a game of twelve misses, its score kept in the persisted folder.
         game = start("Starquill\\Starquill")
         choose_mode(game, 2)
         miss_until_game_over(game)
         enter_name(game, "Scoop")
         game.type("n")
         self.assertEnds(game, 0)
-        self.assertEqual(score_rows(app), [("Scoop", -1200)])
+        self.assertEqual(score_rows(kept), [("Scoop", -1200)])
 
-        # The bin: the list tool makes a deck the list, keeping the player's own as the backup.
-        used = self.run_windows(os.path.join(app, scoop["bin"]), "use", "--deck", "us-states", cwd=self.elsewhere)
-        self.assertEqual(used.returncode, 0, used.stdout + used.stderr)
-        with open(os.path.join(app, "acronyms.txt.bak"), "rb") as f:
-            self.assertEqual(f.read(), own_list)
-
-        # A deck's shortcut.
+        # The bin makes the player's own file the list (renamed over the one there), then a deck's
+        # shortcut makes a deck the list, keeping the player's as the backup.
+        own_list = b"KFZ,Kraftfahrzeug\r\nNTP,Network Time Protocol\r\n"
+        with open(os.path.join(self.elsewhere, "mine.txt"), "wb") as f:
+            f.write(own_list)
+        list_tool("use", "mine.txt")
         countries = next(name for name, entry in shortcuts.items() if entry[2:3] == ["--deck countries"])
         game = start(countries)
         game.request_close()
         self.assertEnds(game, 0)
-        with open(os.path.join(app, "acronyms.txt"), "rb") as f, \
-             open(os.path.join(app, "decks", "countries.txt"), "rb") as deck:
-            self.assertEqual(f.read(), deck.read())
-
-        after = self.snapshot(app)
-        written = sorted(name for name in set(before) | set(after) if before.get(name) != after.get(name))
-        self.assertEqual(written, sorted(scoop["persist"]))
+        deck = file_bytes(os.path.join(app, "decks", "countries.txt"))
+        self.assertEqual(file_bytes(os.path.join(kept, "acronyms.txt")), deck)
+        self.assertEqual(file_bytes(os.path.join(kept, "acronyms.txt.bak")), own_list)
+        # Nothing written outside the persisted folder.
+        self.assertEqual(self.snapshot(app), before)
         self.assertFalse(os.path.exists(self.player_folder()))
+
+        # An update: the new version's folder, relinked, and the earlier one cleaned up.
+        update = self.lay_out(scoop["version"] + ".1")
+        shutil.rmtree(app)
+        self.assertEqual(file_bytes(os.path.join(update, persisted, "acronyms.txt")), deck)
+        self.assertEqual(file_bytes(os.path.join(update, persisted, "acronyms.txt.bak")), own_list)
+        self.assertEqual(score_rows(os.path.join(update, persisted)), [("Scoop", -1200)])
+        checked = list_tool("check")
+        self.assertIn(f"{persisted}\\acronyms.txt, the list the installed game reads", checked.stdout)
+        game = start("Starquill\\Starquill")
+        game.type("Q")
+        self.assertEnds(game, 0)
+        self.assertEqual(file_bytes(os.path.join(kept, "acronyms.txt")), deck)
+        self.assertEqual(score_rows(kept), [("Scoop", -1200)])
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import subprocess
 import unittest
 
 import windows
-from harness import LIMIT, count_pixels, deck_menu_entries, is_yellow, score_rows, wait_for
+from harness import LIMIT, count_pixels, deck_menu_entries, file_bytes, is_yellow, score_rows, wait_for
 from screens import ONE_QUESTION, answer, choose_mode, enter_name, miss_until_game_over
 from windows import WindowsGameTest, shortcut
 
@@ -31,11 +31,6 @@ def type_default_keys(extension):
     own choice."""
     return [rf"{PLAYER_CLASSES}\{extension}", rf"HKLM\Software\Classes\{extension}", rf"HKCR\{extension}",
             rf"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\FileExts\{extension}\UserChoice"]
-
-
-def file_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def release_files(folder):
@@ -281,17 +276,36 @@ class ZipTest(WindowsGameTest):
         os.makedirs(games)
         subprocess.run(["unzip", "-q", windows.ZIP, "-d", games], check=True, timeout=LIMIT)
         folder = os.path.join(games, "Starquill")
+        player = os.path.join(folder, "Player")
         # The release's files, and the mark of a portable copy.
         self.assertEqual(release_files(folder), sorted(release_files(self.program_folder) + ["portable.txt"]))
 
-        # Started from its folder, as a double click starts it: a game of twelve misses.
+        # What an earlier copy left beside its programs, where its game played: a game of twelve
+        # misses (the game started there alone plays there still), the player's list and its backup.
         game = self.start_game(folder, command=[os.path.join(folder, "starquill.exe")])
         choose_mode(game, 2)
         miss_until_game_over(game)
         enter_name(game, "Portable")
         game.type("n")
         self.assertEnds(game, 0)
-        self.assertEqual(score_rows(folder), [("Portable", -1200)])
+        own_list = file_bytes(os.path.join(folder, "acronyms.txt")) + b"KFZ,Kraftfahrzeug\r\n"
+        with open(os.path.join(folder, "acronyms.txt"), "wb") as f:
+            f.write(own_list)
+        with open(os.path.join(folder, "acronyms.txt.bak"), "wb") as f:
+            f.write(b"NTP,Network Time Protocol\r\n")
+
+        # Started from its folder, as a double click starts it: the launcher moves them into the
+        # copy's player's folder, where its game plays.
+        self.launcher = os.path.join(folder, "starquill-launcher.exe")
+        game = self.start_launcher(cwd=folder)
+        game.type("Q")
+        self.assertEnds(game, 0)
+        self.assertEqual(score_rows(player), [("Portable", -1200)])
+        self.assertEqual(file_bytes(os.path.join(player, "acronyms.txt")), own_list)
+        self.assertEqual(file_bytes(os.path.join(player, "acronyms.txt.bak")), b"NTP,Network Time Protocol\r\n")
+        self.assertEqual(sorted(set(release_files(folder)) - set(release_files(self.program_folder))),
+                         sorted(["portable.txt"] +
+                                [os.path.join("Player", name) for name in release_files(player)]))
         self.assertFalse(os.path.exists(self.player_folder()))
 
         # Its list tool checks a list of a name in any language, named as Windows names it.
@@ -303,16 +317,13 @@ class ZipTest(WindowsGameTest):
         self.assertEqual(checked.stdout.splitlines()[-1],
                          "2 questions, 0 lines passed over, 0 entries that cannot be answered")
 
-        # and makes a deck that copy's list, where its game reads it, keeping the list the player
-        # made of the copy's own beside it.
-        own_list = file_bytes(os.path.join(folder, "acronyms.txt")) + b"KFZ,Kraftfahrzeug\r\n"
-        with open(os.path.join(folder, "acronyms.txt"), "wb") as f:
-            f.write(own_list)
+        # and makes a deck that copy's list, where its game reads it, keeping the player's list
+        # before it beside it.
         used = self.run_windows(os.path.join(folder, "starquill-list.exe"), "use", "--deck", "us-states")
         self.assertEqual(used.returncode, 0, used.stdout + used.stderr)
-        self.assertEqual(file_bytes(os.path.join(folder, "acronyms.txt")),
+        self.assertEqual(file_bytes(os.path.join(player, "acronyms.txt")),
                          file_bytes(os.path.join(folder, "decks", "us-states.txt")))
-        self.assertEqual(file_bytes(os.path.join(folder, "acronyms.txt.bak")), own_list)
+        self.assertEqual(file_bytes(os.path.join(player, "acronyms.txt.bak")), own_list)
         self.assertFalse(os.path.exists(self.player_folder()))
 
 

@@ -85,6 +85,7 @@ class WindowsGameTest(GameTestCase):
             out.seek(0)
             err.seek(0)
             done = subprocess.CompletedProcess(process.args, status, as_text(out.read()), as_text(err.read()))
+        self.assertNoCrash(harness.crash_report(done.stderr, done.stdout), command)
         if check:
             self.assertEqual(done.returncode, 0, f"{command}: {done.stdout}{done.stderr}")
         return done
