@@ -391,9 +391,10 @@ class Game:
         self._err.close()
 
 
-def read_picture(path):
-    """(width, height, rgb bytes) of a picture file, read through ImageMagick as a PPM."""
-    ppm = subprocess.run(["/usr/bin/convert", path, "-depth", "8", "ppm:-"], check=True,
+def read_picture(path, *options):
+    """(width, height, rgb bytes) of a picture file, read through ImageMagick as a PPM; `options`
+    are ImageMagick's, applied on the way (-resize 800x600!, say)."""
+    ppm = subprocess.run(["/usr/bin/convert", path, *options, "-depth", "8", "ppm:-"], check=True,
                          stdout=subprocess.PIPE).stdout
     # Header: P6 <width> <height> <maxval>, each field followed by one white-space byte.
     fields, pos = [], 0
