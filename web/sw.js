@@ -21,8 +21,9 @@ function hex(buffer) {
 }
 
 async function fetchChecked(url, file) {
-    // Past the HTTP cache, which may still hold the version before.
-    const response = await fetch(url, { cache: "no-store" });
+    // Asked of the server again, which answers "not modified" for what the page loaded a moment
+    // before: a first visit does not fetch the game twice. The hash checks what comes back.
+    const response = await fetch(url, { cache: "no-cache" });
     if (!response.ok) {
         throw new Error(`${file.name}: HTTP ${response.status}`);
     }

@@ -17,6 +17,8 @@ Environment:
   STARQUILL_WEB_ARTIFACTS  where screenshots are kept (build/web-tests of this clone)
   STARQUILL_WEB_LIMIT      the longest wait for one condition, in seconds (60)
   STARQUILL_CHROMIUM, STARQUILL_CHROMEDRIVER  the browser and its driver (Debian's)
+  STARQUILL_PROGRAM, STARQUILL_ASSETS  the desktop program and its files, whose frames the page's
+                           are compared with (build/debug's, and assets/)
 """
 
 import base64
@@ -26,14 +28,19 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPOSITORY = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(REPOSITORY, "tests", "e2e"))
+# After this folder, whose test modules are named as some of the desktop's.
+sys.path.append(os.path.join(REPOSITORY, "tests", "e2e"))
+# The desktop program that the frames are compared with: this clone's debug build, which `make test`
+# and `make check` make, unless the environment names another.
+os.environ.setdefault("STARQUILL_PROGRAM", os.path.join(REPOSITORY, "build", "debug", "src", "app", "starquill"))
+os.environ.setdefault("STARQUILL_ASSETS", os.path.join(REPOSITORY, "assets"))
 
 from harness import count_pixels, is_white, read_picture, wait_for  # noqa: E402  (tests/e2e's)
+from screens import ONE_QUESTION, list_window_shown, menu_shown  # noqa: E402
 
 from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
@@ -48,6 +55,9 @@ LIMIT = float(os.environ.get("STARQUILL_WEB_LIMIT", "60"))
 CHROMIUM = os.environ.get("STARQUILL_CHROMIUM", "/usr/bin/chromium")
 CHROMEDRIVER = os.environ.get("STARQUILL_CHROMEDRIVER", "/usr/bin/chromedriver")
 FIXTURES = os.path.join(HERE, "fixtures")
+
+# The desktop tests' names of keys (xdotool's, X's), as Selenium sends them.
+X_KEYS = {"Return": Keys.ENTER, "BackSpace": Keys.BACKSPACE, "Escape": Keys.ESCAPE, "Tab": Keys.TAB}
 
 # The frame as the desktop's window has it.
 WIDTH, HEIGHT = 800, 600
@@ -104,6 +114,7 @@ class Browser:
 
     def __init__(self, profile, artifacts):
         self.artifacts = artifacts
+        self.profile = profile
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
         for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=1024,900",
@@ -164,8 +175,10 @@ class Browser:
         self.focus_canvas()
         ActionChains(self.driver).send_keys(text).perform()
 
-    def key(self, key):
-        self.type(key)
+    def key(self, *keys):
+        """Presses keys by the names the desktop tests give them (X's: Return, BackSpace, Escape)
+        or as Selenium's Keys."""
+        self.type("".join(X_KEYS.get(key, key) for key in keys))
 
     def answer(self, text):
         self.type(text + Keys.ENTER)
@@ -241,10 +254,9 @@ class WebTestCase(unittest.TestCase):
 
     def restart(self, browser):
         """The browser ended and started again on the same profile, as a player's restart."""
-        profile = browser.driver.capabilities.get("chrome", {}).get("userDataDir") or self.profile()
         browser.quit()
         self.browsers.remove(browser)
-        return self.start_browser(profile)
+        return self.start_browser(browser.profile)
 
     def play(self, server, path="index.html"):
         """A browser on the test's profile that has opened `path` and whose game plays."""
@@ -253,3 +265,14 @@ class WebTestCase(unittest.TestCase):
         browser.wait_status("playing")
         browser.wait_frames()
         return browser
+
+    def open_one_question(self):
+        """(server, browser): a copy of the site with a one-question list beside the page, opened
+        by the teacher's link and made the player's list with Enter, and the menu shown. Every
+        answer's outcome is then known."""
+        server = self.serve(self.copy_site({"one.txt": ONE_QUESTION}))
+        browser = self.play(server, "index.html?list=one.txt")
+        browser.wait_picture("list-window", list_window_shown)
+        browser.key("Return")
+        browser.wait_picture("menu", menu_shown)
+        return server, browser
