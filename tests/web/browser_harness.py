@@ -25,6 +25,7 @@ import base64
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -191,6 +192,10 @@ class Browser:
         png = base64.b64decode(self.element("#canvas").screenshot_as_base64)
         with open(path, "wb") as f:
             f.write(png)
+        # A canvas partly out of view is cut to what is in view, which no scaling makes whole.
+        width, height = struct.unpack(">II", png[16:24])
+        if abs(width * HEIGHT - height * WIDTH) > 0.02 * height * WIDTH:
+            raise AssertionError(f"the canvas's screenshot is {width} x {height}, not 4:3: is it all in view?")
         return read_picture(path, "-resize", f"{WIDTH}x{HEIGHT}!")
 
     def wait_picture(self, name, test, limit=LIMIT):
