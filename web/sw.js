@@ -9,11 +9,13 @@
 
 const VERSION = "@STARQUILL_WEB_VERSION@";
 const FILES = @STARQUILL_WEB_FILES@;
-const CACHE = "starquill-" + VERSION;
-const PREFIX = "starquill-";
 
 // The folder's files by their address, relative to this worker (the folder's top).
 const scope = new URL("./", self.location).href;
+// Caches are the whole site's: the folder's own are named after it, so that two copies of the game
+// on one site (a folder for each class, say) leave each other's alone.
+const PREFIX = "starquill " + scope + " ";
+const CACHE = PREFIX + VERSION;
 const wanted = new Map(FILES.map((file) => [new URL(file.name, scope).href, file]));
 
 function hex(buffer) {

@@ -123,6 +123,23 @@ class NewVersionTest(WebTestCase):
         self.assertEqual(len(names), 1, names)
         self.assertNotEqual(names, first)
 
+    def test_two_copies_on_one_site_keep_their_own_caches(self):
+        # A folder for each class on one site: the second copy's worker leaves the first's cache.
+        top = os.path.join(self.tmp, "classes")
+        for name in ("first", "second"):
+            shutil.copytree(self.site, os.path.join(top, name))
+            write_worker(os.path.join(top, name))
+        server = self.serve(top)
+        browser = self.start_browser()
+        for name in ("first", "second"):
+            browser.open(server.url(f"{name}/index.html"))
+            wait_for(lambda: controlled(browser), LIMIT, f"the {name} copy's service worker")
+        self.assertEqual(len(cache_names(browser)), 2)
+        server.stop()
+        browser.open(server.url("first/index.html"))
+        wait_for(lambda: versions(browser) == ["page version 1", "program version 1", "data version 1"],
+                 LIMIT, "the first copy offline")
+
 
 if __name__ == "__main__":
     unittest.main()
