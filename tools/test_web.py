@@ -8,7 +8,7 @@ Steps, each under a time limit, each with its log in build/web-tests/STEP.log:
            test` and `make check` have built it already)
   play     whole games in each mode to the board; the end of the game and playing again
   storage  the board and the player's list after a browser restart, and a name entered just
-           before the browser ends
+           before the browser ends; a private window plays and says that scores are not kept
   lists    a list by the control, a drop and the link, with Escape and Enter; refused files, a 404
   offline  a reload with the server gone, and a new version of the folder taking over whole
   frames   the menu, the play screen and the board beside the desktop's (the differences

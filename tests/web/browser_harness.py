@@ -113,14 +113,15 @@ class Server:
 class Browser:
     """One start of headless chromium with the profile in `profile`."""
 
-    def __init__(self, profile, artifacts):
+    def __init__(self, profile, artifacts, arguments=()):
         self.artifacts = artifacts
         self.profile = profile
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
         for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=1024,900",
                          f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
-                         "--disable-background-timer-throttling", "--disable-renderer-backgrounding"):
+                         "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                         *arguments):
             options.add_argument(argument)
         service = Service(CHROMEDRIVER, log_path=os.path.join(artifacts, "chromedriver.log"))
         os.makedirs(artifacts, exist_ok=True)
@@ -252,8 +253,9 @@ class WebTestCase(unittest.TestCase):
     def profile(self, name="profile"):
         return os.path.join(self.tmp, name)
 
-    def start_browser(self, profile=None):
-        browser = Browser(profile or self.profile(), self.artifacts)
+    def start_browser(self, profile=None, arguments=()):
+        """Chromium on `profile` (the test's own by default), with further command-line arguments."""
+        browser = Browser(profile or self.profile(), self.artifacts, arguments)
         self.browsers.append(browser)
         return browser
 

@@ -1,12 +1,13 @@
 """The player's folder in the browser's storage: the board and the player's list after the browser
 is ended and started again on the same profile, the score of a name entered just before it ends
-included."""
+included; and a private window, where nothing is kept."""
 
 import unittest
 
 from browser_harness import WebTestCase
 from harness import is_white, pixel
-from screens import answer, board_rows, board_shown, choose_mode, enter_name, miss_until_game_over, name_prompt_shown
+from screens import (answer, board_rows, board_shown, choose_mode, enter_name, menu_shown, miss_until_game_over,
+                     name_prompt_shown)
 
 # The score column of the board's first two rows.
 SCORES = [(225, 155, 400, 185), (225, 195, 400, 225)]
@@ -60,6 +61,20 @@ class RestartTest(WebTestCase):
         board = enter_name(browser, "Bo")
         browser.wait_picture("board", board_shown)
         self.assertEqual(board_rows(board), 2)
+
+
+class PrivateWindowTest(WebTestCase):
+    def test_a_private_window_plays_and_says_that_scores_are_not_kept(self):
+        server = self.serve()
+        browser = self.start_browser(arguments=["--incognito"])
+        browser.open(server.url())
+        browser.wait_status("playing")
+        browser.wait_picture("menu", menu_shown)
+        self.assertEqual(browser.page("storage"), "not kept")
+        self.assertTrue(browser.message().strip(), "the page did not say that scores are not kept")
+        choose_mode(browser, 2)
+        miss_until_game_over(browser)
+        enter_name(browser, "Ada")
 
 
 if __name__ == "__main__":
