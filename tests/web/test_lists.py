@@ -8,7 +8,8 @@ import os
 import unittest
 
 from browser_harness import REPOSITORY, WebTestCase, wait_for
-from screens import answer, choose_mode, list_window_shown, menu_shown, miss_until_game_over, name_prompt_shown
+from screens import (answer, choose_mode, enter_name, list_window_shown, menu_shown, miss_until_game_over,
+                     name_prompt_shown)
 
 OTHER_LIST = "NTP,Network Time Protocol\n"
 
@@ -26,13 +27,19 @@ def drop(browser, name, data):
         }""", name, list(data))
 
 
-def back_to_the_menu(browser):
-    """Wherever the page goes once the list window is left, back to the game's menu: playing again
-    where the page says that the game has ended."""
+def back_to_the_menu(browser, escape):
+    """Wherever the page goes once a file is opened, back to the game's menu: with `escape`, the
+    list window left with Escape while it shows; playing again where the page says that the game
+    has ended."""
     def menu():
         if browser.page("status") == "ended":
             browser.element("#play-again").click()
-        return menu_shown(browser.screenshot("menu-after-list"))
+            return False
+        picture = browser.screenshot("menu-after-list")
+        if escape and list_window_shown(picture):
+            browser.key("Escape")
+            return False
+        return menu_shown(picture)
     wait_for(menu, what="the menu after the list window", interval=0.2)
 
 
@@ -62,16 +69,15 @@ class OpenListTest(WebTestCase):
 
         browser.element("#open-list").send_keys(other)
         browser.wait_picture("list-window-control", list_window_shown)
-        browser.key("Escape")
-        back_to_the_menu(browser)
+        back_to_the_menu(browser, escape=True)
         assert_asks_from(self, browser, "central processing unit")
-        browser.key("Return")  # no name: the board
+        enter_name(browser, "")
         browser.type("y")
 
         drop(browser, "Other list.txt", OTHER_LIST.encode())
         browser.wait_picture("list-window-drop", list_window_shown)
         browser.key("Return")
-        back_to_the_menu(browser)
+        back_to_the_menu(browser, escape=False)
         assert_asks_from(self, browser, "network time protocol")
 
     def test_refused_files_and_a_link_that_gives_404_change_nothing_and_say_why(self):
@@ -90,11 +96,11 @@ class OpenListTest(WebTestCase):
             with self.subTest(name=name):
                 browser.element("#open-list").send_keys(self.write(name, data))
                 browser.wait_said(words)
-                back_to_the_menu(browser)
+                back_to_the_menu(browser, escape=True)
 
         browser.open(server.url("index.html?list=missing.txt"))
         browser.wait_said("404")
-        back_to_the_menu(browser)
+        back_to_the_menu(browser, escape=True)
         assert_asks_from(self, browser, "central processing unit")
 
 

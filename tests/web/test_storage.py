@@ -51,7 +51,9 @@ class RestartTest(WebTestCase):
         miss_until_game_over(browser)
         browser.type("Ada")
         browser.key("Return")
-        # Ended at once, without waiting for the board.
+        # Ended as soon as the game has had a frame or two to take the name, without waiting for
+        # the board.
+        browser.wait_frames(more=2)
         browser = self.restart(browser)
 
         browser.open(server.url())
