@@ -3,10 +3,11 @@
 # build's version and files written in (service_worker.cmake). Included by the browser build:
 #
 #   include(offline.cmake)
-#   starquill_web_offline(DIR <the folder> FILES <its files, relative> DEPENDS <targets that make them>)
+#   starquill_web_offline(DIR <the folder> [FILES <its files, relative>] DEPENDS <targets that make them>)
 #
 # FILES are the files that a page needs to load and play (index.html, the program and its data, the
-# manifest and the icons); the worker caches them all at once, each checked against its SHA-256.
+# manifest and the icons), every file of the folder but sw.js when none are named; the worker
+# caches them all at once, each checked against its SHA-256.
 
 find_program(STARQUILL_IMAGEMAGICK_CONVERT convert REQUIRED)
 
@@ -15,8 +16,8 @@ set(STARQUILL_WEB_ICON_SIZES 192 512)
 
 function(starquill_web_offline)
     cmake_parse_arguments(arg "" "DIR" "FILES;DEPENDS" ${ARGN})
-    if(NOT arg_DIR OR NOT arg_FILES)
-        message(FATAL_ERROR "starquill_web_offline: DIR and FILES are needed")
+    if(NOT arg_DIR)
+        message(FATAL_ERROR "starquill_web_offline: DIR is needed")
     endif()
 
     set(made "")

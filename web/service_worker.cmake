@@ -1,15 +1,22 @@
-# cmake -DDIR=<folder> -DFILES=<a|b|c> -DTEMPLATE=<sw.js> -P service_worker.cmake
+# cmake -DDIR=<folder> [-DFILES=<a|b|c>] -DTEMPLATE=<sw.js> -P service_worker.cmake
 # Writes DIR/sw.js from the template, with each file's SHA-256 and the version they make together:
 # the hash of the list of names and hashes, so that any change to any file is a new version.
-# The file is rewritten only when it changes.
+# Without FILES, every file in DIR but sw.js, in the order of their names. The file is rewritten
+# only when it changes.
 
-foreach(variable IN ITEMS DIR FILES TEMPLATE)
+foreach(variable IN ITEMS DIR TEMPLATE)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "service_worker.cmake: -D${variable}= is needed")
     endif()
 endforeach()
 
-string(REPLACE "|" ";" files "${FILES}")
+if(FILES)
+    string(REPLACE "|" ";" files "${FILES}")
+else()
+    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${DIR}" "${DIR}/*")
+    list(REMOVE_ITEM files sw.js)
+    list(SORT files)
+endif()
 set(entries "")
 set(listing "")
 foreach(name IN LISTS files)

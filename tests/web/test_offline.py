@@ -14,10 +14,9 @@ WORKER = os.path.join(REPOSITORY, "web")
 FIXTURE_FILES = ["index.html", "program.js", "data.txt"]
 
 
-def write_worker(folder, files=FIXTURE_FILES):
-    """sw.js for the folder's files as they are, written as the build writes it."""
-    subprocess.run(["cmake", f"-DDIR={folder}", "-DFILES=" + "|".join(files),
-                    f"-DTEMPLATE={os.path.join(WORKER, 'sw.js')}", "-P",
+def write_worker(folder):
+    """sw.js for every file of the folder as it is, written as the build writes it."""
+    subprocess.run(["cmake", f"-DDIR={folder}", f"-DTEMPLATE={os.path.join(WORKER, 'sw.js')}", "-P",
                     os.path.join(WORKER, "service_worker.cmake")], check=True, capture_output=True)
 
 
