@@ -283,6 +283,37 @@ bench-windows: deps-windows deps-test-windows
 	cmake --build --preset windows-bench -j $(JOBS)
 	$(XVFB) tools/wine_run.sh build/windows-bench/wine-prefix build/windows-bench/bench/starquill-bench.exe $(BENCH_ARGS)
 
+# The browser's page, a folder of static files: build/web/ (index.html, the program, its data, the
+# icon), built with Debian's Emscripten against libraries built from Debian's own source packages
+# (tools/web_deps.sh, which says which and why; SFML 2.5.1 with the browser backend of
+# web/sfml-patches/). The libraries are cached in WEB_CACHE, outside the clone, and built again
+# only when a source or its recipe changes.
+.PHONY: web web-deps deps-web
+WEB_CACHE ?= /var/cache/starquill/web
+# emscripten: emcc, with clang, lld and binaryen; tcl: tclsh, which makes SQLite's amalgamation;
+# dpkg-dev: dpkg-source, which unpacks the sources; patch applies SFML's; python3: the decisions
+# (tools/windows_deps.py). CLI11 and utfcpp, headers alone, are copied from their packages.
+# chromium, chromium-driver and python3-selenium play the page headless, as its tests do.
+WEB_PACKAGES := cmake make emscripten tcl dpkg-dev patch python3 libcli11-dev libutfcpp-dev xz-utils
+WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium
+
+deps-web:
+	$(call install_missing,$(WEB_PACKAGES) $(WEB_TEST_PACKAGES))
+
+WEB_DEPS = $(SUDO) env WEB_CACHE='$(WEB_CACHE)' JOBS='$(JOBS)' \
+    $(foreach v,WEB_MIRROR WEB_SECURITY_MIRROR WEB_REFRESH,$(if $($(v)),$(v)='$($(v))')) \
+    tools/web_deps.sh
+
+web-deps: deps-web
+	$(WEB_DEPS)
+
+# SOURCE_DATE_EPOCH: the time of the last commit, so that two clones build the same files.
+web: web-deps
+	export SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || echo 0) && \
+	    WEB_CACHE='$(WEB_CACHE)' cmake --preset web && \
+	    cmake --build --preset web -j $(JOBS)
+	@echo "The page: build/web/ (serve it as it is, e.g. python3 -m http.server -d build/web)"
+
 # The Debian package for 64-bit ARM (arm64: a Raspberry Pi with Raspberry Pi OS, an ARM
 # Chromebook's Linux), cross-built from the same sources with the arm64 preset
 # (cmake/linux-aarch64.cmake) against Debian's own arm64 libraries, in a Debian system of its own

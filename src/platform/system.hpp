@@ -90,6 +90,15 @@ enum class InPlayerFolder {
 Failure shareInstalledFolder(const std::filesystem::path& installed, const std::filesystem::path& place,
                              InPlayerFolder found);
 
+// How SQLite keeps the rollback journal of the player's database, as the value of PRAGMA
+// journal_mode; empty for SQLite's own default. The database file is the same either way.
+// - POSIX and Windows: the default, a journal file beside the database, deleted at each commit.
+// - The browser: "MEMORY". Its files live in memory and are copied whole to the browser's storage
+//   at each fsync, one transaction a copy; a journal's deletion is no fsync, so a journal file
+//   outlived its commit there, and the next start rolled the last score back from it. The copy
+//   after the commit's one fsync holds the whole database as committed.
+std::string databaseJournalMode();
+
 // The program's arguments as UTF-8, the program's name first. POSIX passes them as they are;
 // Windows reads them from its own UTF-16 command line, where argv holds only what the ANSI code
 // page can spell.

@@ -1,5 +1,7 @@
 #include "store/high_score_store.hpp"
 
+#include "platform/system.hpp"
+
 #include <sqlite3.h>
 
 #include <iostream>
@@ -41,6 +43,10 @@ sqlite3* openDatabase(int& result)
 {
     sqlite3* db = nullptr;
     result = sqlite3_open(databaseFileName, &db);
+    // The mode is the platform's own constant, never text from outside.
+    const std::string journalMode = databaseJournalMode();
+    if (result == SQLITE_OK && !journalMode.empty())
+        sqlite3_exec(db, ("PRAGMA journal_mode=" + journalMode + ";").c_str(), nullptr, nullptr, nullptr);
     return db;
 }
 
