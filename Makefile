@@ -293,8 +293,9 @@ WEB_CACHE ?= /var/cache/starquill/web
 # emscripten: emcc, with clang, lld and binaryen; tcl: tclsh, which makes SQLite's amalgamation;
 # dpkg-dev: dpkg-source, which unpacks the sources; patch applies SFML's; python3: the decisions
 # (tools/windows_deps.py). CLI11 and utfcpp, headers alone, are copied from their packages.
+# ImageMagick makes the app's square icons from the game's (web/offline.cmake).
 # chromium, chromium-driver and python3-selenium play the page headless, as its tests do.
-WEB_PACKAGES := cmake make emscripten tcl dpkg-dev patch python3 libcli11-dev libutfcpp-dev xz-utils
+WEB_PACKAGES := cmake make emscripten tcl dpkg-dev patch python3 libcli11-dev libutfcpp-dev xz-utils imagemagick
 WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium
 
 deps-web:

@@ -46,8 +46,8 @@ function(starquill_web_offline)
     string(REPLACE ";" "|" files "${arg_FILES}")
     add_custom_target(starquill_web_offline ALL
         COMMAND "${CMAKE_COMMAND}" -DDIR=${arg_DIR} "-DFILES=${files}"
-            -DTEMPLATE=${STARQUILL_WEB_OFFLINE_DIR}/sw.js -P "${STARQUILL_WEB_OFFLINE_DIR}/service_worker.cmake"
-        DEPENDS ${made} "${STARQUILL_WEB_OFFLINE_DIR}/sw.js" "${STARQUILL_WEB_OFFLINE_DIR}/service_worker.cmake"
+            -DTEMPLATE=${STARQUILL_WEB_OFFLINE_DIR}/sw.js.in -P "${STARQUILL_WEB_OFFLINE_DIR}/service_worker.cmake"
+        DEPENDS ${made} "${STARQUILL_WEB_OFFLINE_DIR}/sw.js.in" "${STARQUILL_WEB_OFFLINE_DIR}/service_worker.cmake"
         BYPRODUCTS "${arg_DIR}/sw.js"
         COMMENT "The service worker of this build's files"
         VERBATIM)

@@ -1,4 +1,4 @@
-# cmake -DDIR=<folder> [-DFILES=<a|b|c>] -DTEMPLATE=<sw.js> -P service_worker.cmake
+# cmake -DDIR=<folder> [-DFILES=<a|b|c>] -DTEMPLATE=<sw.js.in> -P service_worker.cmake
 # Writes DIR/sw.js from the template, with each file's SHA-256 and the version they make together:
 # the hash of the list of names and hashes, so that any change to any file is a new version.
 # Without FILES, every file in DIR but sw.js, in the order of their names. The file is rewritten

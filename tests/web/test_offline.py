@@ -16,7 +16,7 @@ FIXTURE_FILES = ["index.html", "program.js", "data.txt"]
 
 def write_worker(folder):
     """sw.js for every file of the folder as it is, written as the build writes it."""
-    subprocess.run(["cmake", f"-DDIR={folder}", f"-DTEMPLATE={os.path.join(WORKER, 'sw.js')}", "-P",
+    subprocess.run(["cmake", f"-DDIR={folder}", f"-DTEMPLATE={os.path.join(WORKER, 'sw.js.in')}", "-P",
                     os.path.join(WORKER, "service_worker.cmake")], check=True, capture_output=True)
 
 
