@@ -304,6 +304,12 @@ class Game:
         """Presses keys by their X names: Return, BackSpace, Tab, KP_1, shift+q ..."""
         self.display.run("xdotool", "key", "--delay", "12", *keys)
 
+    def answer(self, text):
+        """Types an answer and confirms it with Enter."""
+        if text:
+            self.type(text)
+        self.key("Return")
+
     def request_close(self):
         """Asks the window to close, as the close button of its title bar does. Wine's windows
         take alt+F4 as that request, whose close message reaches the program as the same event."""

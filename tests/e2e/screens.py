@@ -51,10 +51,9 @@ def choose_mode(game, mode):
 
 
 def answer(game, text):
-    """Types an answer and confirms it with Enter."""
-    if text:
-        game.type(text)
-    game.key("Return")
+    """Types an answer and confirms it with Enter, as the game's driver types (the desktop's or the
+    browser's)."""
+    game.answer(text)
 
 
 def miss_until_game_over(game, misses=12):

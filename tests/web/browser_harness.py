@@ -170,7 +170,9 @@ class Browser:
 
     # --- the player's keys ------------------------------------------------------------------------
     def focus_canvas(self):
-        self.element("#canvas").click()
+        # Focused as a click on it does, without the click's wait for the page's next paint, which
+        # takes seconds on a loaded machine while the game's clock runs.
+        self.driver.execute_script("document.getElementById('canvas').focus();")
 
     def type(self, text):
         """Types into the canvas as a player does; ActionChains sends each key down and up."""
@@ -183,6 +185,7 @@ class Browser:
         self.type("".join(X_KEYS.get(key, key) for key in keys))
 
     def answer(self, text):
+        """Types an answer and confirms it with Enter, in one go."""
         self.type(text + Keys.ENTER)
 
     # --- the canvas's frames ----------------------------------------------------------------------
