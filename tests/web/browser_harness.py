@@ -49,6 +49,7 @@ from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.remote.remote_connection import RemoteConnection  # noqa: E402
 
 SITE = os.environ.get("STARQUILL_WEB_SITE") or os.path.join(REPOSITORY, "build", "web")
 ARTIFACTS = os.environ.get("STARQUILL_WEB_ARTIFACTS") or os.path.join(REPOSITORY, "build", "web-tests")
@@ -56,6 +57,10 @@ LIMIT = float(os.environ.get("STARQUILL_WEB_LIMIT", "60"))
 CHROMIUM = os.environ.get("STARQUILL_CHROMIUM", "/usr/bin/chromium")
 CHROMEDRIVER = os.environ.get("STARQUILL_CHROMEDRIVER", "/usr/bin/chromedriver")
 FIXTURES = os.path.join(HERE, "fixtures")
+
+# A command that the driver does not answer (a browser stuck on a loaded machine) fails the test
+# after this long, rather than waiting for ever.
+RemoteConnection.set_timeout(4 * LIMIT)
 
 # The desktop tests' names of keys (xdotool's, X's), as Selenium sends them.
 X_KEYS = {"Return": Keys.ENTER, "BackSpace": Keys.BACKSPACE, "Escape": Keys.ESCAPE, "Tab": Keys.TAB}
