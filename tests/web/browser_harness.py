@@ -41,7 +41,8 @@ os.environ.setdefault("STARQUILL_PROGRAM", os.path.join(REPOSITORY, "build", "de
 os.environ.setdefault("STARQUILL_ASSETS", os.path.join(REPOSITORY, "assets"))
 
 from harness import count_pixels, is_white, read_picture, wait_for  # noqa: E402  (tests/e2e's)
-from screens import ONE_QUESTION, list_window_shown, menu_shown  # noqa: E402
+from screens import (ONE_QUESTION, answer, choose_mode, list_window_shown, menu_shown,  # noqa: E402
+                     miss_until_game_over, name_prompt_shown)
 
 from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
@@ -69,7 +70,7 @@ X_KEYS = {"Return": Keys.ENTER, "BackSpace": Keys.BACKSPACE, "Escape": Keys.ESCA
 WIDTH, HEIGHT = 800, 600
 
 __all__ = ["ARTIFACTS", "Browser", "FIXTURES", "Keys", "LIMIT", "REPOSITORY", "SITE", "Server",
-           "WebTestCase", "count_pixels", "is_white", "wait_for"]
+           "WebTestCase", "assert_asks_from", "count_pixels", "is_white", "wait_for"]
 
 
 class Server:
@@ -220,6 +221,18 @@ class Browser:
             self.driver.quit()
         except WebDriverException:
             pass
+
+
+def assert_asks_from(test, browser, full_name):
+    """Term Mode with a one-question list: twelve answers of its full name are hits, which leave
+    the ship up; twelve misses then bring it down."""
+    choose_mode(browser, 2)
+    for _ in range(12):
+        answer(browser, full_name)
+    browser.wait_frames()
+    test.assertFalse(name_prompt_shown(browser.screenshot("after-twelve-answers")),
+                     f"{full_name!r} was not the answer to the player's list")
+    miss_until_game_over(browser)
 
 
 class WebTestCase(unittest.TestCase):

@@ -7,9 +7,8 @@ import codecs
 import os
 import unittest
 
-from browser_harness import REPOSITORY, WebTestCase, wait_for
-from screens import (answer, choose_mode, enter_name, list_window_shown, menu_shown, miss_until_game_over,
-                     name_prompt_shown)
+from browser_harness import REPOSITORY, WebTestCase, assert_asks_from, wait_for
+from screens import enter_name, list_window_shown, menu_shown
 
 OTHER_LIST = "NTP,Network Time Protocol\n"
 
@@ -41,18 +40,6 @@ def back_to_the_menu(browser, escape):
             return False
         return menu_shown(picture)
     wait_for(menu, what="the menu after the list window", interval=0.2)
-
-
-def assert_asks_from(test, browser, full_name):
-    """Term Mode with a one-question list: twelve answers of its full name are hits, which leave
-    the ship up; twelve misses then bring it down."""
-    choose_mode(browser, 2)
-    for _ in range(12):
-        answer(browser, full_name)
-    browser.wait_frames()
-    test.assertFalse(name_prompt_shown(browser.screenshot("after-twelve-answers")),
-                     f"{full_name!r} was not the answer to the player's list")
-    miss_until_game_over(browser)
 
 
 class OpenListTest(WebTestCase):
