@@ -238,9 +238,12 @@ WINDOWS_PACKAGES := cmake make g++ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-
 deps-windows:
 	$(call install_missing,$(WINDOWS_PACKAGES))
 
-WINDOWS_DEPS = $(SUDO) env WINDOWS_CACHE='$(WINDOWS_CACHE)' JOBS='$(JOBS)' \
-    $(foreach v,WINDOWS_MIRROR WINDOWS_SECURITY_MIRROR WINDOWS_REFRESH,$(if $($(v)),$(v)='$($(v))')) \
-    tools/windows_deps.sh
+# The build of a platform's libraries from Debian's sources, tools/$(2)_deps.sh, with the
+# variables of its cache, archive and refresh, $(1)_CACHE, $(1)_MIRROR and the like.
+library_deps = $(SUDO) env $(1)_CACHE='$($(1)_CACHE)' JOBS='$(JOBS)' \
+    $(foreach v,$(1)_MIRROR $(1)_SECURITY_MIRROR $(1)_REFRESH,$(if $($(v)),$(v)='$($(v))')) \
+    tools/$(2)_deps.sh
+WINDOWS_DEPS = $(call library_deps,WINDOWS,windows)
 
 windows-deps: deps-windows
 	$(WINDOWS_DEPS)
@@ -301,9 +304,7 @@ WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium
 deps-web:
 	$(call install_missing,$(WEB_PACKAGES) $(WEB_TEST_PACKAGES))
 
-WEB_DEPS = $(SUDO) env WEB_CACHE='$(WEB_CACHE)' JOBS='$(JOBS)' \
-    $(foreach v,WEB_MIRROR WEB_SECURITY_MIRROR WEB_REFRESH,$(if $($(v)),$(v)='$($(v))')) \
-    tools/web_deps.sh
+WEB_DEPS = $(call library_deps,WEB,web)
 
 web-deps: deps-web
 	$(WEB_DEPS)

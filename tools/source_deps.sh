@@ -42,6 +42,14 @@ apt_dir=$cache/apt
 mkdir -p "$prefixes" "$stamps" "$work" "$apt_dir/sources" "$apt_dir/lists/partial" \
     "$apt_dir/cache/archives/partial"
 
+# One build of a cache at a time: a second (another clone's make, another engineer's) waits for
+# the first, then finds what it built, instead of clearing its work folder under it.
+exec {cache_lock}>"$cache/lock"
+if ! flock --nonblock "$cache_lock"; then
+    say "waiting for the other build of $cache to finish"
+    flock "$cache_lock"
+fi
+
 # -B: run as root, Python would leave root's compiled files in the clone.
 decide() { python3 -B "$source_dir/tools/windows_deps.py" "$@"; }
 
@@ -233,4 +241,24 @@ ensure_header_package() {
     mv "$stage" "$prefix"
     echo "$stamp_text" >"$stamps/$name"
     say "$name: copied $package $version"
+}
+
+# The libraries of every platform: FreeType, SQLite and libcsv from the suites library_suites
+# names, SFML from sfml_suites', and the header-only CLI11 and utfcpp from their packages; `built`
+# names them, for report_built.
+ensure_libraries() {
+    ensure_from_suites freetype freetype "${library_suites[@]}"
+    ensure_from_suites sqlite3 sqlite3 "${library_suites[@]}"
+    ensure_from_suites libcsv libcsv "${library_suites[@]}"
+    ensure_from_suites sfml libsfml "${sfml_suites[@]}"
+    ensure_header_package cli11 libcli11-dev
+    ensure_header_package utfcpp libutfcpp-dev
+    built=(freetype sfml sqlite3 libcsv cli11 utfcpp)
+}
+
+# Says which version each library of `built` was built from, and where they are.
+report_built() {
+    rmdir "$work" 2>/dev/null || true
+    say "$(for s in "${built[@]}"; do printf '%s=%s ' "$s" "$(cut -d' ' -f2 "$stamps/$s")"; done)"
+    say "the libraries are in $prefixes (all of it: $(elapsed "$started"))"
 }

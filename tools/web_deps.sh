@@ -102,15 +102,5 @@ build_libcsv() {
     cp "$src/COPYING.LESSER" "$src/debian/copyright" "$DESTDIR$prefix/share/doc/libcsv/"
 }
 
-t=$(now)
-ensure_from_suites freetype freetype "${library_suites[@]}"
-ensure_from_suites sqlite3 sqlite3 "${library_suites[@]}"
-ensure_from_suites libcsv libcsv "${library_suites[@]}"
-ensure_from_suites sfml libsfml "${sfml_suites[@]}"
-ensure_header_package cli11 libcli11-dev
-ensure_header_package utfcpp libutfcpp-dev
-built=(freetype sfml sqlite3 libcsv cli11 utfcpp)
-rmdir "$work" 2>/dev/null || true
-
-say "$(for s in "${built[@]}"; do printf '%s=%s ' "$s" "$(cut -d' ' -f2 "$stamps/$s")"; done)"
-say "the libraries are in $prefixes (all of it: $(elapsed "$started"))"
+ensure_libraries
+report_built

@@ -109,19 +109,9 @@ build_benchmark() {
     cp "$1/debian/copyright" "$DESTDIR$2/share/doc/benchmark/"
 }
 
-t=$(now)
-ensure_from_suites freetype freetype "${library_suites[@]}"
-ensure_from_suites sqlite3 sqlite3 "${library_suites[@]}"
-ensure_from_suites libcsv libcsv "${library_suites[@]}"
-ensure_from_suites sfml libsfml "${sfml_suites[@]}"
-ensure_header_package cli11 libcli11-dev
-ensure_header_package utfcpp libutfcpp-dev
-built=(freetype sfml sqlite3 libcsv cli11 utfcpp)
+ensure_libraries
 if [ "$with_benchmark" = 1 ]; then
     ensure_from_suites benchmark benchmark "${library_suites[@]}"
     built+=(benchmark)
 fi
-rmdir "$work" 2>/dev/null || true
-
-say "$(for s in "${built[@]}"; do printf '%s=%s ' "$s" "$(cut -d' ' -f2 "$stamps/$s")"; done)"
-say "the libraries are in $prefixes (all of it: $(elapsed "$started"))"
+report_built
