@@ -297,8 +297,9 @@ WEB_CACHE ?= /var/cache/starquill/web
 # emscripten: emcc, with clang, lld and binaryen; tcl: tclsh, which makes SQLite's amalgamation;
 # dpkg-dev: dpkg-source, which unpacks the sources; patch applies SFML's; python3: the decisions
 # (tools/windows_deps.py). CLI11 and utfcpp, headers alone, are copied from their packages.
+# ImageMagick makes the app's square icons from the game's (web/offline.cmake).
 # chromium, chromium-driver and python3-selenium play the page headless, as its tests do.
-WEB_PACKAGES := cmake make emscripten tcl dpkg-dev patch python3 libcli11-dev libutfcpp-dev xz-utils
+WEB_PACKAGES := cmake make emscripten tcl dpkg-dev patch python3 libcli11-dev libutfcpp-dev xz-utils imagemagick
 WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium
 
 deps-web:
@@ -403,3 +404,35 @@ test-release: deps-test-release
 	$(SUDO) env DISTROS_CACHE='$(DISTROS_CACHE)' ARM64_CACHE='$(ARM64_CACHE)' \
 	    $(foreach v,RELEASE_STEPS RELEASE_PIUPARTS RELEASE_BUDGET RELEASE_LEAVE_OUT DISTROS_MIRROR,$(if $($(v)),$(v)='$($(v))')) \
 	    tools/test_release.py $(RELEASE_SYSTEMS)
+
+# The browser build proven in Debian's chromium, headless, driven through chromium-driver and
+# Selenium (tools/test_web.py): `make web`, then the page played as a player does, served on
+# 127.0.0.1 by Python's static server: whole games, the storage across browser restarts, lists
+# opened in the page, a reload with the server gone, and its frames beside the desktop game's
+# (the debug build's, under Xvfb). Each step's log and the screenshots are in build/web-tests/;
+# WEB_TESTS names some of the steps, e.g. make test-web WEB_TESTS="build offline".
+.PHONY: test-web deps-test-web bench-web
+# Debian's python3 with python3-selenium drives chromium; Xvfb, xdotool and ImageMagick run and
+# read the desktop game for the frames' comparison, and ImageMagick reads the page's screenshots.
+# The browser build's icons are made with ImageMagick too.
+TEST_WEB_PACKAGES := chromium chromium-driver python3 python3-selenium xvfb xauth xfonts-base xdotool \
+                     x11-utils imagemagick libgl1-mesa-dri cmake
+# bench/web.py compresses each file as a static server would: gzip, and brotli (Debian's brotli).
+BENCH_WEB_PACKAGES := chromium chromium-driver python3 python3-selenium gzip brotli
+
+deps-test-web:
+	$(call install_missing,$(TEST_WEB_PACKAGES))
+
+test-web: deps-test-web
+	JOBS='$(JOBS)' tools/test_web.py $(WEB_TESTS)
+
+# The figures of the browser build (bench/web.py, into docs/performance.md by hand): the bytes of a
+# first visit as a static server compresses them, each file's size, the time from loading the page
+# to its first frame that is not black and the frames a second, in headless chromium.
+# BENCH_WEB_RUNS is how many loads the time to the first frame is the median of.
+BENCH_WEB_RUNS ?= 7
+
+bench-web: deps-test-web
+	$(call install_missing,$(BENCH_WEB_PACKAGES))
+	$(MAKE) -s web JOBS='$(JOBS)'
+	/usr/bin/python3 bench/web.py --runs $(BENCH_WEB_RUNS) build/web

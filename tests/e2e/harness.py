@@ -389,6 +389,12 @@ class Game:
         """Presses keys by their X names: Return, BackSpace, Tab, KP_1, shift+q ..."""
         self.display.run("xdotool", "key", "--delay", "12", *keys)
 
+    def answer(self, text):
+        """Types an answer and confirms it with Enter."""
+        if text:
+            self.type(text)
+        self.key("Return")
+
     def request_close(self):
         """Asks the window to close, as the close button of its title bar does. Wine's windows
         take alt+F4 as that request, whose close message reaches the program as the same event."""
@@ -480,9 +486,10 @@ class Game:
         self._err.close()
 
 
-def read_picture(path):
-    """(width, height, rgb bytes) of a picture file, read through ImageMagick as a PPM."""
-    ppm = subprocess.run(["/usr/bin/convert", path, "-depth", "8", "ppm:-"], check=True,
+def read_picture(path, *options):
+    """(width, height, rgb bytes) of a picture file, read through ImageMagick as a PPM; `options`
+    are ImageMagick's, applied on the way (-resize 800x600!, say)."""
+    ppm = subprocess.run(["/usr/bin/convert", path, *options, "-depth", "8", "ppm:-"], check=True,
                          stdout=subprocess.PIPE).stdout
     # Header: P6 <width> <height> <maxval>, each field followed by one white-space byte.
     fields, pos = [], 0

@@ -30,6 +30,19 @@ def board_shown(picture):
             and count_pixels(picture, (500, 340, 720, 370), is_white) > 100)
 
 
+def list_window_shown(picture):
+    """The list window's yellow title at its top left."""
+    return count_pixels(picture, (30, 20, 430, 60), is_yellow) > 200
+
+
+def board_rows(picture):
+    """How many rows the board shows, each row's name standing white in its place."""
+    rows = 0
+    while rows < 10 and count_pixels(picture, (60, 155 + 40 * rows, 215, 185 + 40 * rows), is_white) > 50:
+        rows += 1
+    return rows
+
+
 def choose_mode(game, mode):
     """From the menu, starts a game of `mode` (1, 2 or 3) and waits for its first frame."""
     game.wait_picture("menu", menu_shown)
@@ -38,10 +51,9 @@ def choose_mode(game, mode):
 
 
 def answer(game, text):
-    """Types an answer and confirms it with Enter."""
-    if text:
-        game.type(text)
-    game.key("Return")
+    """Types an answer and confirms it with Enter, as the game's driver types (the desktop's or the
+    browser's)."""
+    game.answer(text)
 
 
 def miss_until_game_over(game, misses=12):

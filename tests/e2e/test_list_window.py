@@ -15,17 +15,12 @@ import unittest
 
 import test_install
 import harness
-from harness import count_pixels, is_white, is_yellow, score_rows
-from screens import answer, choose_mode, enter_name, miss_until_game_over
+from harness import count_pixels, is_white, score_rows
+from screens import answer, choose_mode, enter_name, list_window_shown, miss_until_game_over
 
 TITLE = "Starquill: your own questions"
 # The player's own list before the file is opened.
 OWN_LIST = b"MTU,Maximum Transmission Unit\nDNS,Domain Name System\n"
-
-
-def list_window_shown(picture):
-    """The window's yellow title at its top left."""
-    return count_pixels(picture, (30, 20, 430, 60), is_yellow) > 200
 
 
 def findings_box(picture):

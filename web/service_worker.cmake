@@ -1,0 +1,37 @@
+# cmake -DDIR=<folder> [-DFILES=<a|b|c>] -DTEMPLATE=<sw.js.in> -P service_worker.cmake
+# Writes DIR/sw.js from the template, with each file's SHA-256 and the version they make together:
+# the hash of the list of names and hashes, so that any change to any file is a new version.
+# Without FILES, every file in DIR but sw.js, in the order of their names. The file is rewritten
+# only when it changes.
+
+foreach(variable IN ITEMS DIR TEMPLATE)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "service_worker.cmake: -D${variable}= is needed")
+    endif()
+endforeach()
+
+if(FILES)
+    string(REPLACE "|" ";" files "${FILES}")
+else()
+    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${DIR}" "${DIR}/*")
+    list(REMOVE_ITEM files sw.js)
+    list(SORT files)
+endif()
+set(entries "")
+set(listing "")
+foreach(name IN LISTS files)
+    if(NOT EXISTS "${DIR}/${name}")
+        message(FATAL_ERROR "service_worker.cmake: ${DIR}/${name} is missing")
+    endif()
+    file(SHA256 "${DIR}/${name}" sha256)
+    # Names are the build's own (no quote or backslash); written as JSON strings all the same.
+    string(REPLACE "\\" "\\\\" quoted "${name}")
+    string(REPLACE "\"" "\\\"" quoted "${quoted}")
+    list(APPEND entries "{ \"name\": \"${quoted}\", \"sha256\": \"${sha256}\" }")
+    string(APPEND listing "${sha256}  ${name}\n")
+endforeach()
+string(SHA256 version "${listing}")
+string(SUBSTRING "${version}" 0 16 STARQUILL_WEB_VERSION)
+list(JOIN entries ",\n    " joined)
+set(STARQUILL_WEB_FILES "[\n    ${joined}\n]")
+configure_file("${TEMPLATE}" "${DIR}/sw.js" @ONLY)
