@@ -63,6 +63,19 @@ protected:
         return count;
     }
 
+    // Pixels of white text, its smoothed edges included, which each version of SFML draws a little
+    // differently: every channel at least 200.
+    static int whiteTextPixels(const sf::Image& image, unsigned top, unsigned bottom)
+    {
+        int count = 0;
+        for (unsigned y = top; y < bottom; ++y)
+            for (unsigned x = 0; x < image.getSize().x; ++x) {
+                const sf::Color pixel = pixelAt(image, x, y);
+                count += pixel.r >= 200 && pixel.g >= 200 && pixel.b >= 200 ? 1 : 0;
+            }
+        return count;
+    }
+
     TempWorkingDirectory directory;
     sf::RenderTexture canvas;
 };
@@ -143,7 +156,7 @@ TEST_F(ListWindowFrame, TheGamesPictureAndFontFromTheInstalledFolder)
     const std::string place = viewOfListWindow(scrolled).place;
     EXPECT_EQ(place.rfind("findings ", 0), 0u) << place;
     EXPECT_NE(place.rfind("findings 1\u2013", 0), 0u) << place;
-    EXPECT_GT(pixelsOf(page, sf::Color::White, 255, 272) - pixelsOf(kept, sf::Color::White, 255, 272), 100);
+    EXPECT_GT(whiteTextPixels(page, 255, 272) - whiteTextPixels(kept, 255, 272), 100);
     EXPECT_GT(pixelsOf(page, sf::Color::Yellow, 455, 520), 100);
 
     // A folder without the game's files is named in the failure.
