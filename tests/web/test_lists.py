@@ -7,10 +7,26 @@ import codecs
 import os
 import unittest
 
+from selenium.webdriver.support.ui import Select
+
 from browser_harness import REPOSITORY, WebTestCase, assert_asks_from, wait_for
 from screens import enter_name, list_window_shown, menu_shown
 
 OTHER_LIST = "NTP,Network Time Protocol\n"
+# Where the page keeps the player's folder, as the launcher's rules put it for the page's HOME.
+PLAYERS_LIST = "/home/web_user/.local/share/starquill/acronyms.txt"
+
+
+def deck(name):
+    with open(os.path.join(REPOSITORY, "assets", "decks", f"{name}.txt"), "rb") as f:
+        return f.read()
+
+
+def players_list(browser):
+    """The player's list as the running program's files hold it, or None while there is none."""
+    data = browser.driver.execute_script("""
+        try { return Array.from(FS.readFile(arguments[0])); } catch (e) { return null; }""", PLAYERS_LIST)
+    return None if data is None else bytes(data)
 
 
 def drop(browser, name, data):
@@ -89,6 +105,33 @@ class OpenListTest(WebTestCase):
         browser.wait_said("404")
         back_to_the_menu(browser, escape=True)
         assert_asks_from(self, browser, "central processing unit")
+
+
+class DeckTest(WebTestCase):
+    def test_a_deck_by_link_and_by_the_chooser_becomes_the_players_list(self):
+        server = self.serve()
+        browser = self.play(server, "index.html?deck=us-states")
+        wait_for(lambda: players_list(browser) == deck("us-states"), what="the US states as the player's list")
+
+        Select(browser.element("#deck")).select_by_value("elements")
+        wait_for(lambda: players_list(browser) == deck("elements"), what="the elements as the player's list")
+
+        # A deck that does not ship is named in the page's words, and the list stays as it was.
+        browser.open(server.url("index.html?deck=no-such-deck"))
+        browser.wait_said("There is no deck no-such-deck")
+        self.assertEqual(wait_for(lambda: players_list(browser), what="the player's list read back"),
+                         deck("elements"))
+
+
+class TwoTabsTest(WebTestCase):
+    def test_a_second_tab_says_that_it_keeps_nothing(self):
+        server = self.serve()
+        browser = self.play(server)
+        self.assertEqual(browser.page("storage"), "kept")
+        browser.driver.switch_to.new_window("tab")
+        browser.open(server.url())
+        browser.wait_said("Starquill is open in another tab")
+        self.assertEqual(browser.page("storage"), "not kept")
 
 
 if __name__ == "__main__":
