@@ -375,9 +375,9 @@ test-arm64: deps-arm64 deps-test-arm64
 # RELEASE_REPO names the published repository, whose packages the new one keeps (by default the
 # newest earlier build/release-*/apt). docs/releasing.md says how a release is published.
 .PHONY: release test-release deps-release deps-test-release
-# reprepro makes the repository, gnupg (gpg, gpgv) signs and checks, dpkg-deb builds the keyring
-# package, lintian checks it, git archives the source, xz-utils compresses.
-RELEASE_PACKAGES := reprepro gnupg gpgv dpkg-dev lintian git xz-utils python3
+# apt-ftparchive (apt-utils) makes the repository, gnupg (gpg, gpgv) signs and checks, dpkg-deb
+# builds the keyring package, lintian checks it, git archives the source, xz-utils compresses.
+RELEASE_PACKAGES := apt-utils gnupg gpgv dpkg-dev lintian git xz-utils python3
 RELEASE_ENV = $(foreach v,RELEASE_KEY RELEASE_KEYRING_KEYS RELEASE_TRIAL RELEASE_URL RELEASE_REPO RELEASE_STEPS RELEASE_BUDGET,$(if $($(v)),$(v)='$($(v))'))
 
 deps-release:

@@ -124,6 +124,48 @@ class Folders(unittest.TestCase):
                           "pool/main/k/k_1~deb12_all.deb"])
         self.assertEqual(release.listed(self.tmp, "trixie"), [])
 
+    def write(self, path, data):
+        os.makedirs(os.path.dirname(os.path.join(self.tmp, path)), exist_ok=True)
+        with open(os.path.join(self.tmp, path), "wb") as f:
+            f.write(data)
+
+    def test_the_repository_keeps_every_version_and_never_changes_one(self):
+        # The published repository: 1.0.0 of bookworm, and the keyring package.
+        pool = "pool/main/s/starquill/starquill_1.0.0~deb12_amd64.deb"
+        keyring = "pool/main/s/starquill-archive-keyring/starquill-archive-keyring_1.0.0~deb12_all.deb"
+        self.write(f"old/{pool}", b"1.0.0")
+        self.write(f"old/{keyring}", b"key")
+        self.write("old/dists/bookworm/main/binary-amd64/Packages.xz", lzma.compress(
+            f"Package: starquill\nFilename: {pool}\n\nPackage: k\nFilename: {keyring}\n".encode()))
+        # This release: 1.0.1 for both architectures, and the keyring package made again the same.
+        self.write("repo/build/distros/bookworm/starquill_1.0.1~deb12_amd64.deb", b"")
+        for name, data in [("starquill_1.0.1~deb12_amd64.deb", b"1.0.1"), ("starquill_1.0.1~deb12_arm64.deb", b"arm"),
+                           ("starquill-archive-keyring_1.0.0~deb12_all.deb", b"key"),
+                           ("starquill_1.0.1~deb13_amd64.deb", b"another suite's")]:
+            self.write(f"out/{name}", data)
+        lists = os.path.join(self.tmp, "lists")
+        os.makedirs(lists)
+        out, old, repo = (os.path.join(self.tmp, n) for n in ("out", "old", "repo"))
+        self.assertEqual(release.lay_out_pool(out, old, repo, "1.0.1", ["bookworm"], lists), [])
+
+        def read(name):
+            with open(os.path.join(lists, name), encoding="utf-8") as f:
+                return f.read().split()
+        self.assertEqual(read("bookworm_main_amd64.list"),
+                         [keyring, pool, "pool/main/s/starquill/starquill_1.0.1~deb12_amd64.deb"])
+        self.assertEqual(read("bookworm_main_arm64.list"),
+                         [keyring, "pool/main/s/starquill/starquill_1.0.1~deb12_arm64.deb"])
+        with open(os.path.join(out, "apt", pool), "rb") as f:
+            self.assertEqual(f.read(), b"1.0.0")
+        self.assertIn('Tree "dists/bookworm"', " ".join(read("generate.conf")))
+
+        # The keyring package made differently under the version that is published: refused.
+        self.write("out/starquill-archive-keyring_1.0.0~deb12_all.deb", b"another key")
+        shutil.rmtree(os.path.join(out, "apt"))
+        problems = release.lay_out_pool(out, old, repo, "1.0.1", ["bookworm"], lists)
+        self.assertEqual(len(problems), 1)
+        self.assertIn(f"{keyring} is in the repository already with other contents", problems[0])
+
     @unittest.skipUnless(shutil.which("dpkg-deb"), "dpkg-deb is not installed")
     def test_the_keyring_package_names_its_key_and_its_suite(self):
         key = os.path.join(self.tmp, "key.pgp")

@@ -13,8 +13,9 @@ given and checks what they made:
   source              starquill-VERSION.tar.gz, git archive of the commit, gzip -n
   keyring             the key (starquill-archive-keyring.pgp, binary) and the
                       starquill-archive-keyring packages that install it with a .sources file
-  apt                 the apt repository (reprepro): the earlier releases' packages first, from
-                      RELEASE_REPO or the newest earlier build/release-*/apt, then this one's
+  apt                 the apt repository (apt-ftparchive): every package of the earlier
+                      repository (RELEASE_REPO or the newest earlier build/release-*/apt), as it
+                      is, and this release's beside them
   sums                SHA256SUMS of every file outside apt/ (whose own Release lists its files),
                       its detached signature, and both checked with gpgv
 
@@ -35,11 +36,13 @@ Environment:
 """
 
 import email.utils
+import filecmp
 import gzip
 import hashlib
 import lzma
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -253,14 +256,91 @@ def keyring_tree(stage, suite, mark, uri, key_file, source_dir):
     return f"{version}~{mark}", when
 
 
-def distributions(key, suites):
-    """reprepro's conf/distributions: each suite for amd64 and arm64, its indexes compressed,
-    signed by the key. No Valid-Until: docs/releasing.md says why."""
-    return "\n".join(
-        f"Origin: Starquill\nLabel: Starquill\nSuite: {suite}\nCodename: {suite}\n"
-        f"Architectures: amd64 arm64\nComponents: main\n"
-        f"Description: Starquill, the arcade typing quiz, for Debian {suite}\n"
-        f"DebIndices: Packages Release . .gz .xz\nSignWith: {key}\n" for suite in suites)
+def pool_path(name):
+    """A package file's place in the pool, named by its package as Debian's archive does:
+    pool/main/s/starquill/starquill_1.0.0~deb12_amd64.deb."""
+    package = name.split("_", 1)[0]
+    return f"pool/main/{package[0]}/{package}/{name}"
+
+
+def architecture_of(name):
+    """The architecture in a package file's name (amd64, arm64 or all)."""
+    found = re.fullmatch(r"[^_/]+_[^_/]+_([a-z0-9]+)\.deb", os.path.basename(name))
+    if not found:
+        raise ValueError(f"not a package file's name: {name}")
+    return found.group(1)
+
+
+def index_lists(kept, added):
+    """What each suite's index lists for each architecture, as pool paths: kept maps a suite to
+    the pool paths that the earlier repository's index lists (every version it has), added to this
+    release's file names. A package for all architectures is in both lists."""
+    lists = {}
+    for suite in sorted(set(kept) | set(added)):
+        paths = set(kept.get(suite, [])) | {pool_path(n) for n in added.get(suite, [])}
+        for arch in ARCHITECTURES:
+            lists[(suite, arch)] = sorted(p for p in paths if architecture_of(p) in (arch, "all"))
+    return lists
+
+
+def place(source, repository_folder, path):
+    """Copies a package file into the pool at path. One already there must be the same bytes: a
+    published package is never changed under its name, or apt would refuse its checksum (and
+    a player's cached copy would differ from the index). Returns the refusal, or None."""
+    target = os.path.join(repository_folder, path)
+    if os.path.exists(target):
+        if filecmp.cmp(source, target, shallow=False):
+            return None
+        return (f"{path} is in the repository already with other contents: a version once "
+                f"published is never made again differently (give it a new version)")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    shutil.copyfile(source, target)
+    return None
+
+
+def generate_config(repository_folder, lists_folder, suites):
+    """apt-ftparchive's `generate` configuration: each suite's Packages for amd64 and arm64, from
+    the file lists in lists_folder (SUITE_main_ARCH.list), uncompressed, gzip and xz."""
+    trees = "".join(f'Tree "dists/{suite}" {{ Sections "main"; Architectures "{" ".join(ARCHITECTURES)}"; '
+                    f'FileList "{suite}_$(SECTION)_$(ARCH).list"; }};\n' for suite in suites)
+    return (f'Dir {{ ArchiveDir "{repository_folder}"; FileListDir "{lists_folder}"; }};\n'
+            f'Default {{ Packages::Compress ". gzip xz"; }};\n{trees}')
+
+
+def release_options(suite):
+    """apt-ftparchive's options for a suite's Release: its fields and SHA-256 and SHA-512 sums.
+    No Valid-Until: docs/releasing.md says why."""
+    fields = {"Origin": "Starquill", "Label": "Starquill", "Suite": suite, "Codename": suite,
+              "Architectures": " ".join(ARCHITECTURES), "Components": "main",
+              "Description": f"Starquill, the arcade typing quiz, for Debian {suite}"}
+    options = [f"APT::FTPArchive::Release::{k}={v}" for k, v in fields.items()]
+    options += ["APT::FTPArchive::MD5=false", "APT::FTPArchive::SHA1=false"]
+    return [word for option in options for word in ("-o", option)]
+
+
+def lay_out_pool(out, previous, repo, version, suites, lists_folder):
+    """The repository's pool and file lists: the earlier repository's packages that its suites
+    list, as they are, then this release's (in out, each suite's by its mark). Returns refusals."""
+    repository_folder = os.path.join(out, "apt")
+    kept, added, problems = {}, {}, []
+    for suite in suites:
+        kept[suite] = listed(previous, suite) if previous else []
+        for path in kept[suite]:
+            problems.append(place(os.path.join(previous, path), repository_folder, path))
+        mark = suite_mark(repo, suite, version)
+        if not mark:
+            problems.append(f"no starquill_{version}~*_amd64.deb in {repo}/build/distros/{suite}")
+        pattern = re.compile(rf"(starquill|{KEYRING})_[^_]+~{re.escape(mark or '')}_[a-z0-9]+\.deb")
+        added[suite] = sorted(n for n in os.listdir(out) if mark and pattern.fullmatch(n))
+        for name in added[suite]:
+            problems.append(place(os.path.join(out, name), repository_folder, pool_path(name)))
+    for (suite, arch), paths in index_lists(kept, added).items():
+        os.makedirs(os.path.join(repository_folder, "dists", suite, "main", f"binary-{arch}"), exist_ok=True)
+        with open(os.path.join(lists_folder, f"{suite}_main_{arch}.list"), "w", encoding="utf-8") as f:
+            f.write("".join(p + "\n" for p in paths))
+    with open(os.path.join(lists_folder, "generate.conf"), "w", encoding="utf-8") as f:
+        f.write(generate_config(repository_folder, lists_folder, suites))
+    return [p for p in problems if p]
 
 
 def listed(repository_folder, suite):
@@ -285,8 +365,12 @@ def helper(argv):
         print(mark)
     elif command == "keyring-tree":  # STAGE SUITE MARK URI KEYFILE SOURCEDIR
         print("{} {}".format(*keyring_tree(*args)))
-    elif command == "distributions":  # KEY SUITE...
-        print(distributions(args[0], args[1:]), end="")
+    elif command == "pool":  # OUT PREVIOUS REPO VERSION LISTS SUITE...
+        problems = lay_out_pool(args[0], args[1], args[2], args[3], args[5:], args[4])
+        if problems:
+            die("\n".join(problems))
+    elif command == "release-options":  # SUITE
+        print("\n".join(release_options(args[0])))
     elif command == "listed":  # REPOSITORY SUITE
         print("\n".join(listed(*args)))
     else:

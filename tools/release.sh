@@ -141,35 +141,32 @@ step_keyring() {
     say "$keyring.pgp and $(wc -w <<<"$suites") keyring packages"
 }
 
-# The repository, made again whole by reprepro: the earlier repository's packages first (each
-# suite keeps the newest of a package's versions for each architecture), then this release's.
+# The repository, made again whole by apt-ftparchive: a pool that keeps every package the earlier
+# repository lists, as it is, with this release's beside them, and each suite's indexes listing all
+# of its versions. apt installs and upgrades to the newest, and an earlier one stays installable
+# by its version (apt install starquill=1.0.0~deb12).
 step_apt() {
-    local suite deb mark tmp
+    local suite tmp
     tmp=$(mktemp -d)
     trap 'rm -rf "$tmp"; trap - RETURN' RETURN
-    mkdir -p "$tmp/conf"
-    release distributions "$key" $suites >"$tmp/conf/distributions"
     rm -rf "$out/apt"
-    local base=(reprepro --silent --basedir "$tmp" --outdir "$out/apt")
-    if [ -n "${RELEASE_PREVIOUS:-}" ]; then
-        for suite in $suites; do
-            for deb in $(release listed "$RELEASE_PREVIOUS" "$suite"); do
-                "${base[@]}" includedeb "$suite" "$RELEASE_PREVIOUS/$deb"
-            done
-        done
-    fi
+    # shellcheck disable=SC2086 # the suites, one word each
+    release pool "$out" "${RELEASE_PREVIOUS:-}" "$repo" "$version" "$tmp" $suites
+    apt-ftparchive -o APT::FTPArchive::Contents=false generate "$tmp/generate.conf"
     for suite in $suites; do
-        mark=$(release mark "$suite" "$repo" "$version")
-        for deb in "$out/starquill_$version~${mark}"_*.deb "$out/${keyring}"_*"~${mark}"_all.deb; do
-            "${base[@]}" includedeb "$suite" "$deb"
-        done
+        local dist=$out/apt/dists/$suite options
+        mapfile -t options < <(release release-options "$suite")
+        (cd "$dist" && apt-ftparchive "${options[@]}" release .) >"$tmp/Release"
+        mv "$tmp/Release" "$dist/Release"
+        "${gpg_sign[@]}" --clearsign --output "$dist/InRelease" "$dist/Release"
+        "${gpg_sign[@]}" --armor --detach-sign --output "$dist/Release.gpg" "$dist/Release"
+        gpgv --keyring "$out/$keyring.pgp" "$dist/InRelease" ||
+            { echo "release: the InRelease of $suite does not check"; return 1; }
+        gpgv --keyring "$out/$keyring.pgp" "$dist/Release.gpg" "$dist/Release" ||
+            { echo "release: the Release.gpg of $suite does not check"; return 1; }
+        echo "$suite:"; release listed "$out/apt" "$suite" | sed 's/^/  /'
     done
     cp "$out/$keyring.pgp" "$out/apt/"
-    for suite in $suites; do
-        gpgv --keyring "$out/$keyring.pgp" "$out/apt/dists/$suite/InRelease" ||
-            { echo "release: the InRelease of $suite does not check"; return 1; }
-        reprepro --basedir "$tmp" --outdir "$out/apt" list "$suite"
-    done
     say "the repository: $(du -sk --apparent-size "$out/apt" | cut -f1) KiB, $(find "$out/apt/pool" -name '*.deb' | wc -l) packages"
 }
 

@@ -231,7 +231,7 @@ def main(argv):
         sys.exit(f"test-release: no such system: {' '.join(unknown)} (the systems: {' '.join(SYSTEMS)})")
     if os.geteuid() != 0:
         sys.exit("test-release: needs root (chroot, unshare): run it with sudo")
-    require(["reprepro", "gpg", "gpgv", "piuparts", "unshare", "chroot", "git"], "release",
+    require(["apt-ftparchive", "gpg", "gpgv", "piuparts", "unshare", "chroot", "git"], "release",
             "make test-release installs it")
     repo = repository()
     work = os.path.join(repo, "build", "test-release")

@@ -259,8 +259,8 @@ step_tamper() {
     say "$refused tampered repositories refused"
 }
 
-# The next release's repository: apt update && apt upgrade installs it, and the player's folder
-# stays as it was, byte for byte.
+# The next release's repository: apt update && apt upgrade installs it, the player's folder stays
+# as it was, byte for byte, and the earlier version is still there to install.
 step_upgrade() {
     local system=$1 before new version
     new=$(helper version "$work/v2")
@@ -272,7 +272,13 @@ step_upgrade() {
     version=$(enter "$system" dpkg -l starquill | awk '$2 == "starquill" { print $1, $3 }')
     [[ $version == "ii $new~"* ]] || { echo "test-release: dpkg -l shows $version, not $new"; return 1; }
     same_system_folder "$before" "$system" "the upgrade"
-    say "upgraded to ${version#ii }"
+    # The repository keeps every version: the earlier one is still offered beside the new one.
+    local old offered
+    old=$(helper version "$work/v1")
+    offered=$(enter "$system" apt-cache madison starquill | awk '{ print $3 }')
+    echo "offered: $(tr '\n' ' ' <<<"$offered")"
+    grep -q "^$old~" <<<"$offered" || { echo "test-release: the repository no longer offers $old"; return 1; }
+    say "upgraded to ${version#ii }, $old still offered"
 }
 
 # apt remove, then apt purge: the player's folder as it was, nothing of the package's left.
