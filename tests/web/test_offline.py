@@ -111,13 +111,19 @@ class NewVersionTest(WebTestCase):
         self.assertEqual(versions(browser), ["page version 1", "program version 1", "data version 1"])
 
         # With no page of version 1 left, it takes over: every file is version 2's, offline too,
-        # and the first version's cache is gone.
+        # and the first version's cache is gone. The browser activates the new version a moment
+        # after the last old page has gone, and a page opened before then is still the old one's:
+        # each try leaves for a blank page, and waits there before the next.
         browser.open("about:blank")
         server.stop()
         def second_version():
             browser.open(server.url())
-            return versions(browser) == ["page version 2", "program version 2", "data version 2"]
-        wait_for(second_version, LIMIT, "version 2 offline", interval=0.5)
+            wait_for(lambda: all(versions(browser)), LIMIT, "the page's files")
+            if versions(browser) == ["page version 2", "program version 2", "data version 2"]:
+                return True
+            browser.open("about:blank")
+            return False
+        wait_for(second_version, LIMIT, "version 2 offline", interval=1)
         names = cache_names(browser)
         self.assertEqual(len(names), 1, names)
         self.assertNotEqual(names, first)
