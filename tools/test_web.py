@@ -39,7 +39,7 @@ def suite(name, limit, needs=("build",)):
 
 def main(argv):
     repo = repository()
-    jobs = os.environ.get("JOBS") or str(os.cpu_count())
+    jobs = os.environ.get("JOBS") or str(len(os.sched_getaffinity(0)))
     # Each step's time limit in seconds: generous beside what it takes, short enough that a hang
     # cannot eat CI's hour.
     steps = [

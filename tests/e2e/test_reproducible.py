@@ -68,7 +68,7 @@ class ReproduciblePackageTest(unittest.TestCase):
         # The package's time is for the build to find, not for the caller to give.
         env = {key: value for key, value in os.environ.items() if key != "SOURCE_DATE_EPOCH"}
         run([CMAKE, "--preset", "release"], cwd=clone, env=env)
-        run([CMAKE, "--build", "--preset", "release", "-j", str(os.cpu_count() or 1)], cwd=clone, env=env)
+        run([CMAKE, "--build", "--preset", "release", "-j", str(len(os.sched_getaffinity(0)))], cwd=clone, env=env)
         out = os.path.join(self.tmp, name + "-deb")
         cpack = os.path.join(os.path.dirname(CMAKE), "cpack") if os.path.dirname(CMAKE) else "cpack"
         run([cpack, "-G", "DEB", "-B", out], cwd=os.path.join(clone, "build", "release"), env=env)
