@@ -256,6 +256,18 @@ def keyring_tree(stage, suite, mark, uri, key_file, source_dir):
     return f"{version}~{mark}", when
 
 
+def listed(repository_folder, suite):
+    """The pool files (paths below the repository) that a suite's indexes list."""
+    names = set()
+    dists = os.path.join(repository_folder, "dists", suite, "main")
+    for arch in sorted(os.listdir(dists)) if os.path.isdir(dists) else []:
+        path = os.path.join(dists, arch, "Packages.xz")
+        if os.path.isfile(path):
+            with lzma.open(path, "rt", encoding="utf-8") as f:
+                names.update(stanza["Filename"] for stanza in debian_archive.read_deb822(f))
+    return sorted(names)
+
+
 def pool_path(name):
     """A package file's place in the pool, named by its package as Debian's archive does:
     pool/main/s/starquill/starquill_1.0.0~deb12_amd64.deb."""
@@ -343,18 +355,6 @@ def lay_out_pool(out, previous, repo, version, suites, lists_folder):
     return [p for p in problems if p]
 
 
-def listed(repository_folder, suite):
-    """The pool files (paths below the repository) that a suite's indexes list."""
-    names = set()
-    dists = os.path.join(repository_folder, "dists", suite, "main")
-    for arch in sorted(os.listdir(dists)) if os.path.isdir(dists) else []:
-        path = os.path.join(dists, arch, "Packages.xz")
-        if os.path.isfile(path):
-            with lzma.open(path, "rt", encoding="utf-8") as f:
-                names.update(stanza["Filename"] for stanza in debian_archive.read_deb822(f))
-    return sorted(names)
-
-
 def helper(argv):
     """The decisions that tools/release.sh asks for, one a command; each prints its answer."""
     command, args = argv[0], argv[1:]
@@ -401,16 +401,16 @@ def main():
     key = os.environ.get("RELEASE_KEY", "").strip().upper().replace(" ", "")
     if not key:
         die(NO_KEY)
-    listed = subprocess.run(["gpg", "--batch", "--with-colons", "--list-secret-keys", key],
+    secret = subprocess.run(["gpg", "--batch", "--with-colons", "--list-secret-keys", key],
                             capture_output=True, text=True)
-    problem = key_problem(key, listed.stdout)
+    problem = key_problem(key, secret.stdout)
     if problem:
         die(problem)
     keyring_keys = os.environ.get("RELEASE_KEYRING_KEYS", key).upper().split()
     for other in keyring_keys:
-        listed = subprocess.run(["gpg", "--batch", "--with-colons", "--list-keys", other],
+        public = subprocess.run(["gpg", "--batch", "--with-colons", "--list-keys", other],
                                 capture_output=True, text=True)
-        if not re.fullmatch(r"[0-9A-F]{40}|[0-9A-F]{64}", other) or f":{other}:" not in listed.stdout:
+        if not re.fullmatch(r"[0-9A-F]{40}|[0-9A-F]{64}", other) or f":{other}:" not in public.stdout:
             die(f"RELEASE_KEYRING_KEYS: no key {other} in the keyring")
     if key not in keyring_keys:
         die("RELEASE_KEYRING_KEYS leaves out the key that signs (RELEASE_KEY)")
