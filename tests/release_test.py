@@ -158,6 +158,8 @@ class Folders(unittest.TestCase):
         with open(os.path.join(out, "apt", pool), "rb") as f:
             self.assertEqual(f.read(), b"1.0.0")
         self.assertIn('Tree "dists/bookworm"', " ".join(read("generate.conf")))
+        # apt-ftparchive's cache of the packages is this run's, never one left by another run.
+        self.assertIn(f'CacheDir "{lists}"', " ".join(read("generate.conf")))
 
         # The keyring package made differently under the version that is published: refused.
         self.write("out/starquill-archive-keyring_1.0.0~deb12_all.deb", b"another key")

@@ -312,10 +312,14 @@ def place(source, repository_folder, path):
 
 def generate_config(repository_folder, lists_folder, suites):
     """apt-ftparchive's `generate` configuration: each suite's Packages for amd64 and arm64, from
-    the file lists in lists_folder (SUITE_main_ARCH.list), uncompressed, gzip and xz."""
+    the file lists in lists_folder (SUITE_main_ARCH.list), uncompressed, gzip and xz. Its cache of
+    what each package holds is kept there too, made anew each run: without it apt-ftparchive
+    keeps that cache at the root of the file system (/packages-amd64.db), across runs, and a
+    package made again under the same path got its old size and sums in the index."""
     trees = "".join(f'Tree "dists/{suite}" {{ Sections "main"; Architectures "{" ".join(ARCHITECTURES)}"; '
                     f'FileList "{suite}_$(SECTION)_$(ARCH).list"; }};\n' for suite in suites)
-    return (f'Dir {{ ArchiveDir "{repository_folder}"; FileListDir "{lists_folder}"; }};\n'
+    return (f'Dir {{ ArchiveDir "{repository_folder}"; FileListDir "{lists_folder}"; '
+            f'CacheDir "{lists_folder}"; }};\n'
             f'Default {{ Packages::Compress ". gzip xz"; }};\n{trees}')
 
 
