@@ -1,9 +1,10 @@
 // Starquill in a web page: the launcher's steps and the game in one program, as a page starts no
-// other. The page (web/index.html) runs it with what the installed command would be given: nothing,
-// --deck NAME, or a FILE it has put into the program's files (one chosen, dropped, or fetched from a
-// teacher's link). The game's files are the page's preloaded data in /game; the player's folder is
-// where the system's rules put it ($HOME/.local/share/starquill), which the page keeps in the
-// browser's storage. The page is told when the program ends, so that it can offer another run.
+// other. The page (web/index.html, with its script web/page.js) runs it with what the installed
+// command would be given: nothing, --deck NAME, or a FILE it has put into the program's files (one
+// chosen, dropped, or fetched from a teacher's link). The game's files are the page's preloaded
+// data in /game; the player's folder is where the system's rules put it
+// ($HOME/.local/share/starquill), which the page keeps in the browser's storage. The page is told
+// when the program ends, so that it can offer another run.
 
 #include "app/game_cycle.hpp"
 #include "launcher/launcher.hpp"

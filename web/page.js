@@ -1,0 +1,277 @@
+// The page does only what a page must: it keeps the player's folder in the browser's storage,
+// hands the program a chosen, dropped or linked file, or a deck, as the installed command's
+// arguments, and offers another run when the program ends. What to do with them is the program's
+// own C++ (src/app/page_main.cpp, the launcher's and the list's rules).
+"use strict";
+(function () {
+  // The player's folder, where the system's rules put it for the environment's HOME.
+  const PLAYER_FOLDER = "/home/web_user/.local/share/starquill";
+  const UPLOADS = "/tmp/opened";
+  const canvas = document.getElementById("canvas");
+  const messageBox = document.getElementById("message");
+  const playAgainButton = document.getElementById("play-again");
+  const deckChooser = document.getElementById("deck");
+  const page = window.starquillPage = {
+    status: "loading", frames: 0, storage: "not kept", error: null,
+    playAgain: function () { if (page.status === "ended") start([]); }
+  };
+  let keepStorage = false;  // the player's folder is mounted, read back, and this tab holds it
+  let syncing = false, syncAgain = false;
+  let pending = null;       // the arguments of the next run, once this one has ended
+
+  // What the player is told: whether scores are kept (for the whole visit), then what became of
+  // this run's list or link, and whether the game has ended.
+  let storageNotice = "", runNotice = "";
+  function show() { messageBox.textContent = [storageNotice, runNotice].filter(Boolean).join(" "); }
+  function say(text) { runNotice = text; show(); }
+  function sayOfStorage(text) { storageNotice = text; show(); }
+  function fail(text) { page.error = text; say(text); }
+
+  // --- The player's folder in the browser's storage -------------------------------------------
+  // IndexedDB stores no links, and Emscripten's copy follows them: the player's folder links the
+  // game's pictures and fonts, which would be copied whole at every sync. Links are left out.
+  function leaveOutLinks(IDBFS) {
+    IDBFS.getLocalSet = function (mount, callback) {
+      const entries = {};
+      const check = FS.readdir(mount.mountpoint).filter(n => n !== "." && n !== "..")
+        .map(n => mount.mountpoint + "/" + n);
+      while (check.length) {
+        const path = check.pop();
+        let stat;
+        try { stat = FS.lstat(path); } catch (e) { return callback(e); }
+        if (FS.isLink(stat.mode)) continue;
+        if (FS.isDir(stat.mode)) {
+          check.push.apply(check, FS.readdir(path).filter(n => n !== "." && n !== "..")
+            .map(n => path + "/" + n));
+        }
+        entries[path] = { timestamp: stat.mtime };
+      }
+      callback(null, { type: "local", entries: entries });
+    };
+  }
+
+  function sync() {
+    if (!keepStorage) return;
+    if (syncing) { syncAgain = true; return; }
+    syncing = true;
+    FS.syncfs(false, function (error) {
+      syncing = false;
+      if (error) {
+        keepStorage = false;
+        page.storage = "not kept";
+        sayOfStorage("Scores will not be kept: the browser's storage refused them (" + error + ").");
+      } else if (syncAgain) {
+        syncAgain = false;
+        sync();
+      }
+    });
+  }
+
+  // Whether this tab may keep the player's folder: one tab at a time, so that two never write
+  // over each other's scores. The lock is held as long as the tab is open.
+  function holdTheFolder() {
+    if (!navigator.locks) return Promise.resolve(true);
+    return new Promise(function (resolve) {
+      navigator.locks.request("starquill-player-folder", { ifAvailable: true }, function (lock) {
+        resolve(!!lock);
+        return lock ? new Promise(function () {}) : undefined;
+      }).catch(function () { resolve(false); });
+    });
+  }
+
+  function mountPlayerFolder() {
+    FS.mkdirTree(PLAYER_FOLDER);
+    FS.mkdirTree(UPLOADS);
+    Module.addRunDependency("player-folder");
+    performance.mark("starquill-storage-asked");
+    const done = function (kept, why) {
+      keepStorage = kept;
+      page.storage = kept ? "kept" : "not kept";
+      if (!kept) sayOfStorage(why);
+      performance.mark("starquill-storage-ready");
+      Module.removeRunDependency("player-folder");
+    };
+    holdTheFolder().then(function (mine) {
+      if (!mine)
+        return done(false, "Starquill is open in another tab: scores played here will not be kept.");
+      try {
+        leaveOutLinks(FS.filesystems.IDBFS);
+        FS.mount(FS.filesystems.IDBFS, {}, PLAYER_FOLDER);
+      } catch (e) {
+        return done(false, "Scores will not be kept: this browser has no storage for them.");
+      }
+      FS.syncfs(true, function (error) {
+        if (error) return done(false, "Scores will not be kept: the browser's storage is turned off or refused (" + error + ").");
+        done(true);
+        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
+      });
+    });
+  }
+
+  setInterval(sync, 1000);
+  document.addEventListener("visibilitychange", function () { if (document.visibilityState === "hidden") sync(); });
+  window.addEventListener("pagehide", sync);
+
+  // --- Runs of the program --------------------------------------------------------------------
+  // A new run; what the page said of the last one goes, unless it is about this one (a link that
+  // could not be fetched).
+  function start(args, notice) {
+    playAgainButton.hidden = true;
+    document.body.classList.remove("ended");
+    page.status = "playing";
+    page.error = notice ? page.error : null;
+    say(notice || "");
+    canvas.focus();
+    performance.mark("starquill-main-started");
+    Module.callMain(args);
+  }
+
+  // Ends the run in progress, as closing its window does, and starts the next with args.
+  function restartWith(args) {
+    if (page.status === "playing" || page.status === "loading") {
+      pending = args;
+      if (page.status === "playing") Module._sfmlRequestClose();
+    } else {
+      start(args);
+    }
+  }
+
+  function onProgramEnded(status) {
+    sync();
+    if (pending) {
+      const args = pending;
+      pending = null;
+      // The next run starts after this one has unwound.
+      setTimeout(function () { start(args); }, 0);
+      return;
+    }
+    page.status = "ended";
+    playAgainButton.hidden = false;
+    document.body.classList.add("ended");
+    const reason = page.error ? page.error + " " : "";
+    say(reason + "The game has ended. Play again?");
+    playAgainButton.focus();
+  }
+
+  playAgainButton.addEventListener("click", function () { page.playAgain(); });
+
+  // --- Lists and decks ------------------------------------------------------------------------
+  function openBytes(name, bytes) {
+    // The file's own name, in a folder of the page's: nothing else of the name is taken.
+    const base = (name.split(/[\\/]/).pop() || "list.txt").replace(/^\.+/, "") || "list.txt";
+    const path = UPLOADS + "/" + base;
+    FS.writeFile(path, bytes);
+    restartWith([path]);
+  }
+
+  function openFile(file) {
+    file.arrayBuffer().then(function (buffer) { openBytes(file.name, new Uint8Array(buffer)); },
+                            function () { fail("Could not read " + file.name + "."); });
+  }
+
+  document.getElementById("open-list").addEventListener("change", function (event) {
+    if (event.target.files.length) openFile(event.target.files[0]);
+    event.target.value = "";
+  });
+  document.addEventListener("dragover", function (event) { event.preventDefault(); document.body.classList.add("dragging"); });
+  document.addEventListener("dragleave", function () { document.body.classList.remove("dragging"); });
+  document.addEventListener("drop", function (event) {
+    event.preventDefault();
+    document.body.classList.remove("dragging");
+    if (event.dataTransfer && event.dataTransfer.files.length) openFile(event.dataTransfer.files[0]);
+  });
+
+  function shippedDecks() {
+    try {
+      return FS.readdir("/game/decks").filter(n => n.endsWith(".txt")).map(n => n.slice(0, -4)).sort();
+    } catch (e) { return []; }
+  }
+
+  deckChooser.addEventListener("change", function () {
+    if (deckChooser.value) restartWith(["--deck", deckChooser.value]);
+  });
+
+  // A teacher's link: ?list=FILE, a relative path on this page's own server; ?deck=NAME.
+  function firstArguments() {
+    const query = new URLSearchParams(location.search);
+    const list = query.get("list");
+    const deck = query.get("deck");
+    if (list !== null) {
+      let url = null;
+      if (/^[a-z][a-z0-9+.-]*:/i.test(list) || /^[\\/]/.test(list) || list.includes("\\") || list === "")
+        fail("The link's list must be a file beside this page (a relative path): " + list + " is not opened.");
+      else {
+        url = new URL(list, location.href);
+        if (url.origin !== location.origin) {
+          fail("The link's list must come from this page's own server: " + list + " is not opened.");
+          url = null;
+        }
+      }
+      if (url) {
+        return fetch(url, { credentials: "same-origin", redirect: "error" }).then(function (response) {
+          if (!response.ok) {
+            fail("Could not fetch the list " + list + ": HTTP " + response.status + " " + response.statusText + ".");
+            return [];
+          }
+          return response.arrayBuffer().then(function (buffer) {
+            let base = url.pathname.split("/").pop();
+            try { base = decodeURIComponent(base); } catch (e) { /* the name as the link spells it */ }
+            const path = UPLOADS + "/" + (base.replace(/^\.+/, "") || "list.txt");
+            FS.writeFile(path, new Uint8Array(buffer));
+            return [path];
+          });
+        }, function (error) {
+          fail("Could not fetch the list " + list + ": " + error.message + ".");
+          return [];
+        });
+      }
+    } else if (deck !== null) {
+      if (shippedDecks().includes(deck)) return Promise.resolve(["--deck", deck]);
+      fail("There is no deck " + deck + ": the decks are " + shippedDecks().join(", ") + ".");
+    }
+    return Promise.resolve([]);
+  }
+
+  // --- The program ----------------------------------------------------------------------------
+  window.Module = {
+    canvas: canvas,
+    print: function (text) { console.log(text); },
+    printErr: function (text) {
+      console.warn(text);
+      // The launcher's and the game's words for the player begin with the program's name.
+      if (text.startsWith("starquill: ")) fail(text.slice("starquill: ".length));
+    },
+    preRun: [mountPlayerFolder],
+    onFrameDisplayed: function () {
+      if (page.frames++ === 0) performance.mark("starquill-first-frame");
+    },
+    onProgramEnded: onProgramEnded,
+    onRuntimeInitialized: function () {
+      performance.mark("starquill-runtime-ready");
+      for (const name of shippedDecks()) {
+        const option = document.createElement("option");
+        option.value = name;
+        option.textContent = name;
+        deckChooser.appendChild(option);
+      }
+      // Whatever became of the link, the game starts.
+      firstArguments().catch(function (error) { fail(String(error)); return []; })
+        .then(function (args) { start(args, runNotice); });
+    },
+    onAbort: function (what) { page.status = "ended"; fail("The game stopped: " + what); }
+  };
+  canvas.addEventListener("click", function () { canvas.focus(); });
+  canvas.addEventListener("contextmenu", function (event) { event.preventDefault(); });
+  window.addEventListener("error", function (event) { page.error = String(event.message); });
+
+  if ("serviceWorker" in navigator) {
+    fetch("sw.js", { method: "HEAD" }).then(function (response) {
+      if (response.ok) navigator.serviceWorker.register("sw.js").catch(function () {});
+    }, function () {});
+  }
+
+  const script = document.createElement("script");
+  script.src = "starquill.js";
+  script.onerror = function () { fail("The game's program could not be loaded."); };
+  document.body.appendChild(script);
+})();
