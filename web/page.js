@@ -103,9 +103,32 @@
       FS.syncfs(true, function (error) {
         if (error) return done(false, "Scores will not be kept: the browser's storage is turned off or refused (" + error + ").");
         done(true);
-        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
+        askToLast();
       });
     });
+  }
+
+  // --- Scores that the browser may clear ------------------------------------------------------
+  // Storage that a browser keeps may still be cleared: when the disk runs short, or in Safari
+  // after seven days of use without a visit. What the browser grants to last is spared; where it
+  // grants nothing, the player is told how to keep the scores, once (not again on later visits).
+  const TOLD_HOW_TO_KEEP = "starquill-told-how-to-keep-scores";
+  page.lasting = null;      // whether the browser has granted the player's folder to last
+
+  function askToLast() {
+    const storage = navigator.storage;
+    if (!storage || !storage.persist || !storage.persisted) return;
+    storage.persist().catch(function () { return false; })
+      .then(function () { return storage.persisted(); })
+      .then(function (lasting) {
+        page.lasting = lasting;
+        if (lasting || !keepStorage || storageNotice) return;
+        try {
+          if (localStorage.getItem(TOLD_HOW_TO_KEEP) !== null) return;
+          localStorage.setItem(TOLD_HOW_TO_KEEP, "yes");
+        } catch (e) { /* nowhere to remember it: told at every visit */ }
+        sayOfStorage("This browser may clear your scores: to keep them, install Starquill as an app, or add it to your Home Screen or Dock.");
+      }, function () {});
   }
 
   setInterval(sync, 1000);
@@ -121,7 +144,7 @@
     page.status = "playing";
     page.error = notice ? page.error : null;
     say(notice || "");
-    canvas.focus();
+    focusForKeys();
     performance.mark("starquill-main-started");
     Module.callMain(args);
   }
@@ -232,6 +255,138 @@
     return Promise.resolve([]);
   }
 
+  // --- Phones and tablets ---------------------------------------------------------------------
+  // A canvas raises no on-screen keyboard: a tap on it focuses the page's text field (#typing)
+  // instead, from the tap's own handler, as iOS asks. The keys pressed there reach the game as the
+  // canvas's do (SFML listens to both). What an input method types with no key of its own
+  // (Android's keyboards send a key press with the key code 229, which SFML leaves alone, then
+  // put the text into the field) is handed to the game here, once it is committed, as the key
+  // presses that type it; the field is then emptied.
+  const typing = document.getElementById("typing");
+  let touchPlayer = false;  // the player plays by touch: a new run's keys are the field's
+  let composing = false;    // an input method's composition is in progress in the field
+  let keyDown = false;      // a key that reached the game is down: what the field gets is its own
+  let tallest = {};         // the tallest view seen at each width: the view without a keyboard
+
+  function focusForKeys() {
+    if (touchPlayer) typing.focus({ preventScroll: true });
+    else canvas.focus();
+  }
+
+  // A key pressed and released on the canvas, which SFML reads as a keyboard's.
+  function pressKey(key, code) {
+    for (const type of ["keydown", "keyup"])
+      canvas.dispatchEvent(new KeyboardEvent(type, { key: key, code: code || "", cancelable: true }));
+  }
+
+  // What the field holds while nothing is being composed has just been typed: one key press a
+  // code point, unless it came with a key that the game has had already.
+  function takeTyped() {
+    const text = typing.value;
+    if (!text) return;
+    typing.value = "";
+    if (!keyDown) for (const character of text) pressKey(character);
+  }
+
+  function listenToKeyboard() {
+    // SFML's handlers on the field come first; a key press it took, it has cancelled.
+    document.addEventListener("keydown", function (event) {
+      if (event.target === typing && event.keyCode !== 229) keyDown = event.defaultPrevented;
+    });
+    document.addEventListener("keyup", function (event) { if (event.target === typing) keyDown = false; });
+    typing.addEventListener("beforeinput", function (event) {
+      if (keyDown) return event.preventDefault();
+      if (composing || event.isComposing) return;
+      // What the field would do with Backspace or Enter is the game's to do.
+      if (/^delete.*Backward$/.test(event.inputType)) {
+        event.preventDefault();
+        pressKey("Backspace", "Backspace");
+      } else if (event.inputType === "insertLineBreak" || event.inputType === "insertParagraph") {
+        event.preventDefault();
+        pressKey("Enter", "Enter");
+      }
+    });
+    typing.addEventListener("input", function (event) { if (!composing && !event.isComposing) takeTyped(); });
+    typing.addEventListener("compositionstart", function () { composing = true; });
+    typing.addEventListener("compositionend", function () { composing = false; takeTyped(); });
+    for (const type of ["focus", "blur"]) {
+      typing.addEventListener(type, function () {
+        composing = keyDown = false;
+        typing.value = "";
+        fitToView();
+      });
+    }
+  }
+
+  // A line of the list window's findings: 20 of the game's 600 pixels.
+  const FINDINGS_LINE = 20 / 600;
+
+  // A tap raises the keyboard; a finger's drag scrolls, as the wheel does, a line for each line
+  // that the finger moves; the keys that an on-screen keyboard lacks are buttons beside the game.
+  function listenToTouch() {
+    let drag = null;  // where the finger started and where the last line was scrolled
+    canvas.addEventListener("touchstart", function (event) {
+      touchPlayer = true;
+      const touch = event.touches[0];
+      drag = event.touches.length === 1 ? { x: touch.clientX, y: touch.clientY, from: touch.clientY, moved: false } : null;
+    }, { passive: true });
+    canvas.addEventListener("touchmove", function (event) {
+      event.preventDefault();
+      if (!drag || event.touches.length !== 1) return;
+      const touch = event.touches[0];
+      if (Math.hypot(touch.clientX - drag.x, touch.clientY - drag.y) > 10) drag.moved = true;
+      const line = canvas.getBoundingClientRect().height * FINDINGS_LINE;
+      const lines = Math.trunc((drag.from - touch.clientY) / line);
+      if (lines === 0) return;
+      drag.from -= lines * line;
+      canvas.dispatchEvent(new WheelEvent("wheel", {
+        deltaY: lines, deltaMode: WheelEvent.DOM_DELTA_LINE, clientX: touch.clientX, clientY: touch.clientY,
+        cancelable: true
+      }));
+    }, { passive: false });
+    canvas.addEventListener("touchend", function (event) {
+      // No mouse's click follows, which would give the canvas the focus.
+      event.preventDefault();
+      if (drag && !drag.moved && event.touches.length === 0) {
+        // A field focused already raises no keyboard that was put away; focused anew, it does.
+        if (document.activeElement === typing) typing.blur();
+        typing.focus({ preventScroll: true });
+      }
+      drag = null;
+    }, { passive: false });
+    canvas.addEventListener("touchcancel", function () { drag = null; });
+
+    const keys = document.getElementById("touch-keys");
+    // The buttons leave the focus where it is, and the keyboard up.
+    for (const type of ["pointerdown", "mousedown"])
+      keys.addEventListener(type, function (event) { event.preventDefault(); });
+    keys.addEventListener("click", function (event) {
+      const button = event.target.closest("button[data-key]");
+      if (button) pressKey(button.dataset.key, button.dataset.key);
+    });
+
+    if (window.visualViewport) {
+      window.visualViewport.addEventListener("resize", fitToView);
+      window.visualViewport.addEventListener("scroll", fitToView);
+    }
+    window.addEventListener("resize", fitToView);
+  }
+
+  // The page takes the part of the view that is seen: with a keyboard up (a view much shorter
+  // than the tallest seen as wide) the bar and the messages make room for the game.
+  function fitToView() {
+    const view = window.visualViewport;
+    const width = view ? view.width : window.innerWidth;
+    const height = view ? view.height : window.innerHeight;
+    const style = document.documentElement.style;
+    style.setProperty("--view-height", height + "px");
+    style.setProperty("--view-top", (view ? view.offsetTop : 0) + "px");
+    // A keyboard takes the view's height, not its width: a new width is another way up.
+    tallest[width] = Math.max(tallest[width] || 0, height);
+    document.body.classList.toggle("keyboard-up", document.activeElement === typing && height < 0.75 * tallest[width]);
+    if (window.scrollX || window.scrollY) window.scrollTo(0, 0);
+  }
+
   // --- The program ----------------------------------------------------------------------------
   window.Module = {
     canvas: canvas,
@@ -261,6 +416,9 @@
     onAbort: function (what) { page.status = "ended"; fail("The game stopped: " + what); }
   };
   canvas.addEventListener("click", function () { canvas.focus(); });
+  listenToKeyboard();
+  listenToTouch();
+  fitToView();
   canvas.addEventListener("contextmenu", function (event) { event.preventDefault(); });
   window.addEventListener("error", function (event) { page.error = String(event.message); });
 
