@@ -10,6 +10,7 @@ Steps, each under a time limit, each with its log in build/web-tests/STEP.log:
   storage  the board and the player's list after a browser restart, and a name entered just
            before the browser ends; a private window plays and says that scores are not kept
   lists    a list by the control, a drop and the link, with Escape and Enter; refused files, a 404
+  phone    Chromium as a phone: taps, an on-screen keyboard's text, the layout at phone sizes, touch
   offline  a reload with the server gone, and a new version of the folder taking over whole
   frames   the menu, the play screen and the board beside the desktop's (the differences
            measured go to build/web-tests/frames.txt)
@@ -48,6 +49,7 @@ def main(argv):
         suite("play", 900),
         suite("storage", 900),
         suite("lists", 900),
+        suite("phone", 900),
         suite("offline", 600),
         suite("frames", 600, needs=("build", "desktop")),
     ]
