@@ -328,7 +328,8 @@
     canvas.addEventListener("touchstart", function (event) {
       touchPlayer = true;
       const touch = event.touches[0];
-      drag = event.touches.length === 1 ? { x: touch.clientX, y: touch.clientY, from: touch.clientY, moved: false } : null;
+      drag = event.touches.length !== 1 ? null
+        : { x: touch.clientX, y: touch.clientY, from: touch.clientY, moved: false };
     }, { passive: true });
     canvas.addEventListener("touchmove", function (event) {
       event.preventDefault();
