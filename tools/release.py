@@ -15,13 +15,15 @@ given and checks what they made:
                       starquill-archive-keyring packages that install it with a .sources file
   apt                 the apt repository (apt-ftparchive): every package of the earlier
                       repository (RELEASE_REPO or the newest earlier build/release-*/apt), as it
-                      is, and this release's beside them
+                      is, once its signature and sums check, and this release's beside them
   sums                SHA256SUMS of every file outside apt/ (whose own Release lists its files),
                       its detached signature, and both checked with gpgv
 
 It refuses, before any step, a work tree with changes and a commit that is not tagged with its
-version, unless RELEASE_TRIAL=1; and it always wants RELEASE_KEY, the fingerprint of the signing
-key in the maintainer's own keyring (GNUPGHOME as gpg takes it).
+version, unless RELEASE_TRIAL=1; it always wants RELEASE_KEY, the fingerprint of the key that
+signs, in the maintainer's own keyring (GNUPGHOME as gpg takes it), and refuses a key that sqv
+would not accept, a keyring without it and an earlier repository whose indexes do not check
+(docs/releasing.md lists what it refuses).
 
 Environment:
   RELEASE_KEY     fingerprint of the key that signs (40 or 64 hex digits): a primary key's
