@@ -539,11 +539,8 @@ def release_options(suite):
 
 
 def file_sha256(path):
-    digest = hashlib.sha256()
     with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
+        return hashlib.file_digest(f, "sha256").hexdigest()
 
 
 def lay_out_pool(out, repository_folder, previous, keyring, repo, version, suites, lists_folder):
