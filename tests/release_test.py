@@ -469,6 +469,7 @@ class EarlierRepository(unittest.TestCase):
              f"{inrelease} is a link"),
             ("indexes without an InRelease", lambda: os.remove(inrelease), f"{inrelease} is missing"),
             ("a package that is missing", lambda: os.remove(f"{old}/{self.OLD}"), f"{old}/{self.OLD}, which"),
+            ("a folder that is no repository", lambda: shutil.rmtree(f"{old}/dists"), f"{old} has no dists/ folder"),
         ]
         for label, change, words in cases:
             with self.subTest(label):

@@ -405,8 +405,11 @@ def verified_release(inrelease, keyring, where):
         if check.returncode != 0 or not os.path.isfile(verified):
             said = " ".join(line.strip() for line in check.stderr.splitlines() if line.strip())
             raise Refused(f"{where} is not signed by a key of {keyring}: {said}")
-        with open(verified, encoding="utf-8") as f:
-            stanzas = list(debian_archive.read_deb822(f))
+        try:
+            with open(verified, encoding="utf-8") as f:
+                stanzas = list(debian_archive.read_deb822(f))
+        except (UnicodeDecodeError, ValueError) as error:
+            raise Refused(f"{where} signs a Release that cannot be read: {error}") from None
     if len(stanzas) != 1:
         raise Refused(f"{where} signs no Release")
     return stanzas[0]
@@ -417,6 +420,8 @@ def earlier_packages(previous, suite, keyring):
     checked first: its InRelease against the keyring (gpgv), its Packages.xz against the SHA-256
     the InRelease gives, every Filename confined to pool/. {} when the repository has no such
     suite. Raises Refused, naming the file."""
+    if not os.path.isdir(os.path.join(previous, "dists")):
+        raise Refused(f"{previous} has no dists/ folder: it is not a repository (RELEASE_REPO names its apt/ folder)")
     where = f"{previous}/dists/{suite}/InRelease"
     try:
         inrelease = read_below(previous, f"dists/{suite}/InRelease")
@@ -438,7 +443,11 @@ def earlier_packages(previous, suite, keyring):
             raise Refused(f"{index_where}, which {where} lists, is missing") from None
         if len(data) != size or hashlib.sha256(data).hexdigest() != sha256:
             raise Refused(f"{index_where} is not the one that {where} signs (its SHA-256 differs)")
-        for stanza in debian_archive.read_deb822(lzma.decompress(data).decode("utf-8").splitlines()):
+        try:
+            stanzas = list(debian_archive.read_deb822(lzma.decompress(data).decode("utf-8").splitlines()))
+        except (lzma.LZMAError, UnicodeDecodeError, ValueError) as error:
+            raise Refused(f"{index_where} cannot be read: {error}") from None
+        for stanza in stanzas:
             path, sha = stanza.get("Filename", ""), stanza.get("SHA256", "").lower()
             if not POOL_PATH.fullmatch(path):
                 raise Refused(f"{index_where} lists {path!r}, which is not a package file below pool/")
