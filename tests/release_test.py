@@ -54,6 +54,9 @@ def setUpModule():
         return
     home = tempfile.mkdtemp(prefix="starquill-gpg-")
     unittest.addModuleCleanup(shutil.rmtree, home, True)
+    previous = os.environ.get("GNUPGHOME")
+    unittest.addModuleCleanup(lambda: os.environ.update(GNUPGHOME=previous) if previous
+                              else os.environ.pop("GNUPGHOME", None))
     os.environ["GNUPGHOME"] = home
     unittest.addModuleCleanup(subprocess.run, ["gpgconf", "--kill", "all"], capture_output=True)
     make_key("signs")
