@@ -150,7 +150,7 @@ step_keyring() {
 step_apt() {
     local suite tmp new=$out/apt.new
     tmp=$(mktemp -d)
-    trap 'rm -rf "$tmp"; trap - RETURN' RETURN
+    trap 'rm -rf "$tmp" "$new"; trap - RETURN' RETURN
     # Made whole in apt.new, which takes apt/'s place only once it is signed and checked: a
     # refusal leaves the repository as it was.
     # shellcheck disable=SC2086 # the suites, one word each
@@ -183,7 +183,9 @@ step_apt() {
 step_sums() {
     rm -f "$out/SHA256SUMS" "$out/SHA256SUMS.asc"
     local sums
-    sums=$(cd "$out" && find . -path ./apt -prune -o -type f -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum)
+    # (apt.new is what a failed apt step may have left.)
+    sums=$(cd "$out" && find . \( -path ./apt -o -path ./apt.new \) -prune -o -type f -printf '%P\n' |
+        LC_ALL=C sort | xargs -d '\n' sha256sum)
     printf '%s\n' "$sums" >"$out/SHA256SUMS"
     "${gpg_sign[@]}" --armor --output "$out/SHA256SUMS.asc" --detach-sign "$out/SHA256SUMS"
     gpgv --keyring "$out/$keyring.pgp" "$out/SHA256SUMS.asc" "$out/SHA256SUMS"
