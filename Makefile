@@ -16,6 +16,8 @@ CHECK_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev python3 xvfb xauth x
 # The decks' generator reads Debian's reference data, which its test reads too.
 DECK_PACKAGES  := python3 dpkg iso-codes bodr
 CHECK_PACKAGES += $(DECK_PACKAGES)
+# The release's tests make throwaway keys with gpg and check what they sign with gpgv.
+CHECK_PACKAGES += gnupg gpgv
 # The style check's clang-format is the developers' 14, which only Debian 12 has: installed where
 # the distribution has it, and the check is skipped, saying so, where it has not.
 CHECK_OPTIONAL_PACKAGES := clang-format-14
@@ -378,7 +380,7 @@ test-arm64: deps-arm64 deps-test-arm64
 # apt-ftparchive (apt-utils) makes the repository, gnupg (gpg, gpgv) signs and checks, dpkg-deb
 # builds the keyring package, lintian checks it, git archives the source, xz-utils compresses.
 RELEASE_PACKAGES := apt-utils gnupg gpgv dpkg-dev lintian git xz-utils python3
-RELEASE_ENV = $(foreach v,RELEASE_KEY RELEASE_KEYRING_KEYS RELEASE_TRIAL RELEASE_URL RELEASE_REPO RELEASE_STEPS RELEASE_BUDGET,$(if $($(v)),$(v)='$($(v))'))
+RELEASE_ENV = $(foreach v,RELEASE_KEY RELEASE_KEYRING_KEYS RELEASE_TRIAL RELEASE_URL RELEASE_REPO RELEASE_REPO_KEYRING RELEASE_STEPS RELEASE_BUDGET,$(if $($(v)),$(v)='$($(v))'))
 
 deps-release:
 	$(call install_missing,$(RELEASE_PACKAGES))

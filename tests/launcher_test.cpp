@@ -411,6 +411,60 @@ TEST_F(Launcher, APortableCopyKeepsThePlayersFilesInItsOwnFolderAndMovesAnEarlie
     }
 }
 
+// The scores' journal moves before the scores: a move cut short at either file leaves the scores
+// with their journal, and the next start finishes it. Here a file that cannot be read (a folder
+// of its name) cuts it short.
+TEST_F(Launcher, AMoveOfAnEarlierCopysScoresCutShortNeverPartsThemFromTheirJournal)
+{
+    using Files = std::map<std::string, std::string>;
+    const std::string scores = "highscores.db";
+    const std::string journal = "highscores.db-journal";
+    environment = {"", "", "", game.data.u8string()};
+    player = playerFolder(environment).value();
+    const auto filesIn = [&](const fs::path& folder) {
+        Files found;
+        for (const std::string& name : {scores, journal})
+            if (fs::is_regular_file(folder / name))
+                found[name] = readFile(folder / name).value();
+        return found;
+    };
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string cannotRead;
+        Files besideAfter;
+        Files inFolderAfter;
+    } cases[] = {
+        {"the journal cannot be read", journal, {{scores, "old scores"}}, {}},
+        {"the scores cannot be read",  scores,  {}, {{journal, "old journal"}}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(player);
+        for (const std::string& name : {scores, journal})
+            fs::remove_all(game.data / name);
+        writeFile(game.data / scores, "old scores");
+        writeFile(game.data / journal, "old journal");
+        fs::remove(game.data / c.cannotRead);
+        fs::create_directory(game.data / c.cannotRead);
+
+        const Launch cut = this->launch({});
+        EXPECT_EQ(cut.status, 1);
+        EXPECT_NE(cut.message.find("cannot move " + (game.data / c.cannotRead).u8string()), std::string::npos)
+            << cut.message;
+        EXPECT_EQ(filesIn(game.data), c.besideAfter);
+        EXPECT_EQ(filesIn(player), c.inFolderAfter);
+
+        // Readable again, the next start moves the rest, and the two are together.
+        fs::remove(game.data / c.cannotRead);
+        writeFile(game.data / c.cannotRead, c.cannotRead == scores ? "old scores" : "old journal");
+        ASSERT_EQ(this->launch({}).message, "");
+        EXPECT_EQ(filesIn(game.data), Files{});
+        EXPECT_EQ(filesIn(player), (Files{{scores, "old scores"}, {journal, "old journal"}}));
+    }
+}
+
 TEST(WriteFileWhole, TellsAKeptTargetFromAFailure)
 {
     TempWorkingDirectory directory;

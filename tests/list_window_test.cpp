@@ -333,3 +333,59 @@ TEST(ListWindow, AnEnterAfterEscapeOrACloseInTheSameFramePlaysNothing)
         EXPECT_TRUE(frame.pending.empty());
     }
 }
+
+namespace {
+
+// A list of one question and findings of two lines (`twoLines` of them, full names that cannot be
+// typed, too long for a line) and of one line (`oneLine` lines without a comma).
+std::string listWithFindingsOfLines(int twoLines, int oneLine)
+{
+    std::string bytes = "CPU,Central Processing Unit\n";
+    for (int i = 1; i <= twoLines; ++i)
+        bytes += "A" + std::to_string(i) + ",Mémoire " + std::string(60, 'x') + "\n";
+    for (int i = 1; i <= oneLine; ++i)
+        bytes += "no comma " + std::to_string(i) + "\n";
+    return bytes;
+}
+
+} // namespace
+
+// The box holds findingsBoxLines lines: findings that wrap to exactly that many are shown whole,
+// with nothing to scroll and no command; one line more and the command takes its place.
+TEST(ListWindow, FindingsThatFillTheBoxExactlyNeedNoScrolling)
+{
+    TempWorkingDirectory directory;
+    using Key = sf::Keyboard::Key;
+    // clang-format off
+    const struct {
+        const char* what;
+        int twoLines, oneLine;
+        std::size_t lines; // findingLines, as wrapped
+        std::size_t shown;
+        const char* place;
+    } cases[] = {
+        {"11 findings of a line",          0, 11, 11, 11, ""},
+        {"6 findings wrapped to 11 lines", 5,  1, 11, 11, ""},
+        {"12 findings of a line",          0, 12, 12, 10, "findings 1–10 of 12"},
+        {"7 findings wrapped to 12 lines", 5,  2, 12, 10, "findings 1–5 of 7"},
+    };
+    // clang-format on
+    static_assert(findingsBoxLines == 11, "the cases fill a box of 11 lines");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListWindow window = windowFor("box.txt", listWithFindingsOfLines(c.twoLines, c.oneLine));
+        ASSERT_EQ(window.findingLines.size(), c.lines);
+        const ListWindowView view = viewOfListWindow(window);
+        const bool scrolls = c.place[0] != '\0';
+        EXPECT_EQ(view.findings.size(), c.shown);
+        EXPECT_EQ(view.place, c.place);
+        EXPECT_EQ(view.scrollKeys.empty(), !scrolls);
+        EXPECT_EQ(view.command.empty(), !scrolls);
+        if (!scrolls) {
+            for (const sf::Event& event :
+                 {keyPressed(Key::Down), keyPressed(Key::PageDown), verticalWheelEvent(-1)})
+                applyListWindowEvent(window, event);
+            EXPECT_EQ(window.topLine, 0u);
+        }
+    }
+}

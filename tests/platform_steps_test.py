@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -128,22 +129,83 @@ class Running(Fixture):
             self.assertIn("the step's time limit of 0m01s is up", f.read())
 
     def test_an_interrupted_run_ends_its_step_and_says_so(self):
-        pids = os.path.join(self.tmp.name, "pids")
-        program = f"""
+        # A run that is ended must end, however its interrupts fall: the runner runs alone in a
+        # session of its own, which the test ends itself if it has not, so that it never hangs.
+        # On a loaded machine an interrupt can land while the runner's wait for its step holds
+        # subprocess's lock: there, the runner interrupts itself from inside that wait.
+        inside_the_wait = """
+import os, signal
+poll = os.waitpid
+def waitpid(pid, options):
+    if os.path.exists(PIDS) and not getattr(waitpid, "sent", False):
+        waitpid.sent = True
+        os.kill(os.getpid(), signal.SIGTERM)
+    return poll(pid, options)
+os.waitpid = waitpid
+"""
+        # the step, the interrupts the test sends once it has started, what the runner does
+        # besides; the step's processes write their ids into PIDS
+        cases = [
+            ("a step that ends on TERM", "sleep 60", [signal.SIGTERM], ""),
+            ("a step that ignores TERM, with a child", "trap '' TERM; sleep 60 & echo $! >>PIDS; wait; sleep 60",
+             [signal.SIGTERM], ""),
+            ("Ctrl-C", "sleep 60", [signal.SIGINT], ""),
+            ("a burst of interrupts", "sleep 60", [signal.SIGTERM] * 200, ""),
+            ("an interrupt inside the wait", "sleep 60", [], inside_the_wait),
+        ]
+        for label, script, signals, prelude in cases:
+            with self.subTest(label):
+                pids = os.path.join(self.tmp.name, f"pids-{len(os.listdir(self.tmp.name))}")
+                step = ["bash", "-c", f"echo $$ >>{pids}; " + script.replace("PIDS", pids)]
+                program = f"""
 import sys
 sys.path.insert(0, {os.path.join(SOURCE_DIR, "tools")!r})
 from platform_steps import Group, Runner, Step
-Runner("fake", kill_after=2).run([Group("fake", [Step("long", ["bash", "-c", "echo $$ >{pids}; sleep 60"], 60)], {self.tmp.name!r})])
+PIDS = {pids!r}
+{prelude}
+Runner("fake", kill_after=2).run([Group("fake", [Step("long", {step!r}, 60)], {self.tmp.name!r})])
 """
-        run = subprocess.Popen([sys.executable, "-c", program], stderr=subprocess.PIPE, text=True)
-        self.assertTrue(wait_until(lambda: os.path.exists(pids) and os.path.getsize(pids) > 0))
-        run.send_signal(signal.SIGTERM)
-        _, stderr = run.communicate(timeout=60)
-        self.assertEqual(run.returncode, 130)
-        self.assertIn("test-fake: interrupted", stderr)
+                run = subprocess.Popen([sys.executable, "-c", program], stderr=subprocess.PIPE, text=True,
+                                       start_new_session=True)
+                self.addCleanup(self.end_session, run)
+                self.assertTrue(wait_until(lambda: os.path.exists(pids) and os.path.getsize(pids) > 0))
+                for sig in signals:
+                    with contextlib.suppress(ProcessLookupError):
+                        run.send_signal(sig)
+                try:
+                    _, stderr = run.communicate(timeout=60)
+                except subprocess.TimeoutExpired:
+                    self.fail("the runner did not end within 60 s of its interrupt")
+                self.assertEqual(run.returncode, 130, stderr)
+                self.assertIn("test-fake: interrupted", stderr)
+                with open(pids) as f:
+                    for pid in map(int, f.read().split()):
+                        self.assertTrue(wait_until(lambda: not alive(pid)), f"process {pid} outlived its run")
+
+    @staticmethod
+    def end_session(run):
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(run.pid, signal.SIGKILL)
+        run.wait()
+
+    def test_an_interrupted_run_reaps_its_step(self):
+        pids = os.path.join(self.tmp.name, "pids")
+        step = Step("long", shell(f"echo $$ >{pids}; exec sleep 60"), 60)
+
+        def interrupt_once_started():
+            if wait_until(lambda: os.path.exists(pids) and os.path.getsize(pids) > 0):
+                os.kill(os.getpid(), signal.SIGTERM)
+        threading.Thread(target=interrupt_once_started, daemon=True).start()
+        with self.assertRaises(SystemExit) as ended:
+            self.run_steps([step])
+        self.assertEqual(ended.exception.code, 130)
         with open(pids) as f:
             pid = int(f.read())
-        self.assertTrue(wait_until(lambda: not alive(pid)))
+        # Reaped by the runner: no longer a child of this process, not even a dead one.
+        with self.assertRaises(ChildProcessError):
+            os.waitpid(pid, os.WNOHANG)
+        with open(os.path.join(self.tmp.name, "logs", "long.log")) as f:
+            self.assertIn("the run was interrupted", f.read())
 
     def test_the_group_holds_its_resource_while_its_steps_run(self):
         seen = []

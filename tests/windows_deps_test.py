@@ -160,12 +160,19 @@ class HostArchive(unittest.TestCase):
                 self.assertEqual(debian_archive.keyring(stanzas), keyring)
 
     def test_the_private_list_is_the_one_the_shell_wrote(self):
-        # The text that windows_deps.sh wrote before the decisions moved here: the cache's list
-        # stays as it is.
+        # The text that windows_deps.sh wrote before the decisions moved here, but for testing,
+        # whose Valid-Until alone goes unchecked.
         self.assertEqual(windows_deps.deb_src_list(self.stanzas(HOST_SOURCES)), """\
 Types: deb-src
 URIs: http://deb.debian.org/debian
-Suites: forky trixie bookworm
+Suites: forky
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+Check-Valid-Until: no
+
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: trixie bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
@@ -180,7 +187,7 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
         text = "Types: deb\nURIs: http://a.example/debian\nSigned-By: -----BEGIN-----\n .\n key\n"
         written = windows_deps.deb_src_list(self.stanzas(text), security="http://s.example/ds")
         again = list(debian_archive.read_deb822(written.splitlines()))
-        self.assertEqual([s["URIs"] for s in again], ["http://a.example/debian", "http://s.example/ds"])
+        self.assertEqual([s["URIs"] for s in again], ["http://a.example/debian"] * 2 + ["http://s.example/ds"])
         self.assertEqual({s["Signed-By"] for s in again}, {"-----BEGIN-----\n\nkey"})
 
 

@@ -131,6 +131,15 @@ def _die_with_parent(parent):
         os._exit(1)
 
 
+INTERRUPTS = (signal.SIGINT, signal.SIGTERM)
+
+
+class Interrupted(Exception):
+    """Raised by an interrupt (SIGINT, SIGTERM) wherever the runner is, so that it unwinds to where
+    the step is ended and reaped: the handler itself waits for nothing, as a wait inside it can
+    find subprocess's lock held by the very wait it interrupted, and never return."""
+
+
 class Runner:
     """Runs the groups' steps in order. Each step is a process group of its own, which the time
     limit or an interrupt of the runner ends whole (TERM, then KILL what is still there after
@@ -145,19 +154,25 @@ class Runner:
         self.env = env
         self.outcomes = {}  # (group, step): Outcome
         self.started = None
-        self.child = None
+        self.interrupted = False
+        self.held_back = 0
+        self.deferred = False  # an interrupt held back, to raise once the block is done
 
     def run(self, groups, chosen=None):
-        """Runs every step of the groups that chosen names (all of them when it is None)."""
+        """Runs every step of the groups that chosen names (all of them when it is None). An
+        interrupt ends the running step, says so and exits with status 130."""
         self.started = time.monotonic()
         self.groups = groups
-        previous = {sig: signal.signal(sig, self._interrupt) for sig in (signal.SIGINT, signal.SIGTERM)}
+        previous = {sig: signal.signal(sig, self._interrupt) for sig in INTERRUPTS}
         try:
             for group in groups:
                 outcomes = {}
                 with group.holding(outcomes):
                     os.makedirs(group.logs, exist_ok=True)
                     self._run_group(group, chosen, outcomes)
+        except Interrupted:
+            self.say(f"test-{self.platform}: interrupted")
+            sys.exit(130)
         finally:
             for sig, handler in previous.items():
                 signal.signal(sig, handler)
@@ -195,47 +210,75 @@ class Runner:
                 self.say("----")
 
     def _run_step(self, step, log, seconds):
+        child = failure = None
         with open(log, "wb") as out:
             try:
-                self.child = subprocess.Popen(
-                    step.command, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-                    start_new_session=True, env=self.env,
-                    preexec_fn=functools.partial(_die_with_parent, os.getpid()))
-            except OSError as error:
-                out.write(f"{self.platform}: could not start the step: {error}\n".encode())
-                return FAIL
-            try:
-                status = self.child.wait(timeout=seconds)
+                # Held back while the step starts, an interrupt always finds the process to end.
+                with self._interrupts_held_back():
+                    try:
+                        child = subprocess.Popen(
+                            step.command, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                            start_new_session=True, env=self.env,
+                            preexec_fn=functools.partial(_die_with_parent, os.getpid()))
+                    except OSError as error:
+                        failure = error
+                if failure is not None:
+                    out.write(f"{self.platform}: could not start the step: {failure}\n".encode())
+                    return FAIL
+                status = child.wait(timeout=seconds)
             except subprocess.TimeoutExpired:
-                self._end_child()
+                self._end_child(child)
                 out.seek(0, os.SEEK_END)
                 out.write(f"\n{self.platform}: the step's time limit of {duration(seconds)} is up\n".encode())
                 return TIMEOUT
-            finally:
-                self.child = None
+            except Interrupted:
+                if child is not None:
+                    self._end_child(child)
+                    out.seek(0, os.SEEK_END)
+                    out.write(f"\n{self.platform}: the run was interrupted\n".encode())
+                raise
         return PASS if status == 0 else FAIL
 
-    def _end_child(self):
-        """Ends the running step's process group: TERM, then KILL after kill_after seconds."""
-        child = self.child
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(child.pid, sig)
-            try:
-                child.wait(timeout=self.kill_after)
-                # The leader is gone; what it left in its group goes too.
+    def _end_child(self, child):
+        """Ends a step's process group and reaps its leader: TERM, then KILL after kill_after
+        seconds. An interrupt meanwhile waits until it is done: the run ends once the step has."""
+        with self._interrupts_held_back():
+            for sig in (signal.SIGTERM, signal.SIGKILL):
                 with contextlib.suppress(ProcessLookupError):
-                    os.killpg(child.pid, signal.SIGKILL)
-                return
-            except subprocess.TimeoutExpired:
-                continue
-        child.wait()
+                    os.killpg(child.pid, sig)
+                try:
+                    child.wait(timeout=self.kill_after)
+                    break
+                except subprocess.TimeoutExpired:
+                    continue
+            # The leader is gone, or KILLed; what it left in its group goes too.
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(child.pid, signal.SIGKILL)
+            child.wait()
+
+    @contextlib.contextmanager
+    def _interrupts_held_back(self):
+        """An interrupt inside is raised once the block is done (and not at all when the block
+        raises anything else)."""
+        self.held_back += 1
+        try:
+            yield
+        finally:
+            self.held_back -= 1
+        if self.deferred and not self.held_back:
+            self.deferred = False
+            raise Interrupted()
 
     def _interrupt(self, signum, frame):
-        if self.child is not None:
-            self._end_child()
-        self.say(f"test-{self.platform}: interrupted")
-        sys.exit(130)
+        """Only unwinds, and once: the step is ended where the exception arrives, outside the
+        handler."""
+        if self.interrupted:
+            return
+        self.interrupted = True
+        if self.held_back:
+            self.deferred = True
+        else:
+            raise Interrupted()
 
     # --- The verdict ------------------------------------------------------------------------------
 

@@ -15,27 +15,34 @@ given and checks what they made:
                       starquill-archive-keyring packages that install it with a .sources file
   apt                 the apt repository (apt-ftparchive): every package of the earlier
                       repository (RELEASE_REPO or the newest earlier build/release-*/apt), as it
-                      is, and this release's beside them
+                      is, once its signature and sums check, and this release's beside them
   sums                SHA256SUMS of every file outside apt/ (whose own Release lists its files),
                       its detached signature, and both checked with gpgv
 
 It refuses, before any step, a work tree with changes and a commit that is not tagged with its
-version, unless RELEASE_TRIAL=1; and it always wants RELEASE_KEY, the fingerprint of the signing
-key in the maintainer's own keyring (GNUPGHOME as gpg takes it).
+version, unless RELEASE_TRIAL=1; it always wants RELEASE_KEY, the fingerprint of the key that
+signs, in the maintainer's own keyring (GNUPGHOME as gpg takes it), and refuses a key that sqv
+would not accept, a keyring without it and an earlier repository whose indexes do not check
+(docs/releasing.md lists what it refuses).
 
 Environment:
-  RELEASE_KEY     fingerprint of the signing key (40 or 64 hex digits)
+  RELEASE_KEY     fingerprint of the key that signs (40 or 64 hex digits): a primary key's
+                  signs with that key itself, a signing subkey's with that subkey
   RELEASE_KEYRING_KEYS  the keys the keyring holds (the signing key alone); while a key is
                   changed, the old and the new one
   RELEASE_TRIAL=1 a trial release: uncommitted changes and a missing tag are allowed
   RELEASE_URL     where the releases are published (the Makefile's default); the repository is
                   RELEASE_URL/apt
-  RELEASE_REPO    the published repository (its folder), whose packages the new one keeps
+  RELEASE_REPO    the published repository (its folder), whose packages the new one keeps,
+                  once its InRelease, its indexes and its packages check
+  RELEASE_REPO_KEYRING  the keyring file that the earlier repository's InRelease is checked
+                  against (by default the new keyring's keys): the old key's, after a lost one
   RELEASE_STEPS   some of the steps alone, e.g. "debs source keyring apt sums"
   RELEASE_BUDGET  seconds for the whole run (none)
 """
 
 import email.utils
+import errno
 import filecmp
 import gzip
 import hashlib
@@ -43,8 +50,10 @@ import lzma
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
+import tempfile
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
@@ -96,25 +105,80 @@ NO_KEY = """no signing key: give the fingerprint of the release key in your own 
 gpg --list-secret-keys --with-colons | grep ^fpr lists yours; docs/releasing.md says how one is made."""
 
 
+FINGERPRINT = re.compile(r"[0-9A-F]{40}|[0-9A-F]{64}")
+ALGORITHMS = {"1": "RSA", "16": "Elgamal", "17": "DSA", "18": "ECDH", "19": "ECDSA", "22": "EdDSA"}
+
+
+def colon_keys(colons):
+    """The keys of `gpg --with-colons` listings, in order: for each primary key (pub or sec) and
+    subkey (sub or ssb), its record's fields and its fingerprint."""
+    keys = []
+    for line in colons.splitlines():
+        fields = line.split(":")
+        if fields[0] in ("pub", "sec", "sub", "ssb"):
+            keys.append({"primary": fields[0] in ("pub", "sec"), "fields": fields, "fingerprint": None})
+        elif fields[0] == "fpr" and keys and keys[-1]["fingerprint"] is None:
+            keys[-1]["fingerprint"] = fields[9]
+    return keys
+
+
 def key_problem(fingerprint, colons):
-    """What is wrong with the key `fingerprint` for signing the release (None: nothing), from
-    `gpg --with-colons --list-secret-keys FINGERPRINT`. Sequoia's sqv, which Debian testing's apt
-    checks with, refuses RSA below 2048 bits and DSA; this wants RSA of 3072 bits or more, or
-    an elliptic-curve key (ed25519, ed448), and a key that has not expired or been revoked."""
-    if not re.fullmatch(r"[0-9A-F]{40}|[0-9A-F]{64}", fingerprint or ""):
+    """What is wrong with signing the release with exactly the key `fingerprint` (None: nothing),
+    from `gpg --with-colons --list-secret-keys FINGERPRINT`. The release signs with that key and
+    no other (gpg's FINGERPRINT!): a primary key's fingerprint signs with the primary key itself,
+    a subkey's with that subkey, so that what is checked here is what signs. Sequoia's sqv, which
+    Debian 13's and testing's apt check with, refuses RSA below 2048 bits and DSA; this wants RSA
+    of 3072 bits or more, or ed25519, able to sign, with its secret part here, and neither it nor
+    its primary key expired, revoked, disabled or invalid."""
+    if not FINGERPRINT.fullmatch(fingerprint or ""):
         return f"RELEASE_KEY is not a fingerprint (40 or 64 hex digits): {fingerprint!r}"
-    records = [line.split(":") for line in colons.splitlines()]
-    secret = next((r for r in records if r[0] == "sec"), None)
-    fingerprints = [r[9] for r in records if r[0] == "fpr"]
-    if secret is None or not fingerprints or fingerprints[0] != fingerprint:
+    keys = colon_keys(colons)
+    chosen = next((k for k in keys if k["fingerprint"] == fingerprint), None)
+    primary = next((k for k in reversed(keys[:keys.index(chosen) + 1]) if k["primary"]), None) if chosen else None
+    if chosen is None or primary is None:
         return f"no secret key {fingerprint} in the keyring (GNUPGHOME={os.environ.get('GNUPGHOME', '~/.gnupg')})"
-    validity, bits, algorithm = secret[1], int(secret[2] or 0), secret[3]
-    if validity in ("e", "r", "d", "i"):
-        return f"the key {fingerprint} is expired, revoked or disabled"
+    what = "key" if chosen is primary else "signing subkey"
+    for key, name in ((primary, f"the key {primary['fingerprint']}"), (chosen, f"the {what} {fingerprint}")):
+        validity, capabilities = key["fields"][1], key["fields"][11]
+        if validity == "r":
+            return f"{name} is revoked"
+        if validity == "e":
+            return f"{name} has expired: give it a later expiry (gpg --quick-set-expire) or make another"
+        if validity == "d" or (key["primary"] and "D" in capabilities):
+            return f"{name} is disabled in the keyring (gpg --edit-key, enable)"
+        if validity == "i":
+            return f"{name} is invalid (gpg finds no valid self-signature on it)"
+    fields = chosen["fields"]
+    if "s" not in fields[11]:
+        signers = [k["fingerprint"] for k in keys if not k["primary"] and "s" in k["fields"][11]]
+        return (f"the {what} {fingerprint} cannot sign (its use is {fields[11] or 'none'!r})" +
+                (f": give the fingerprint of the signing subkey instead, {' or '.join(signers)}" if signers else ""))
+    if fields[14] in ("", "#"):
+        return f"the {what} {fingerprint} has no secret part in this keyring ({fields[14] or 'none'!r}: a stub)"
+    bits, algorithm = int(fields[2] or 0), fields[3]
     if algorithm == "1" and bits < 3072:
-        return f"the key {fingerprint} is RSA of {bits} bits: make one of 3072 or more, or ed25519"
+        return f"the {what} {fingerprint} is RSA of {bits} bits: make one of 3072 or more, or ed25519"
     if algorithm not in ("1", "22"):
-        return f"the key {fingerprint} is of algorithm {algorithm}: make an RSA (3072 bits or more) or ed25519 key"
+        return (f"the {what} {fingerprint} is {ALGORITHMS.get(algorithm, 'of')} (algorithm {algorithm}): "
+                f"make an RSA (3072 bits or more) or ed25519 key")
+    return None
+
+
+def keyring_problem(key, keyring_keys, public_colons):
+    """What is wrong with the keys the keyring holds (None: nothing): each a fingerprint of a key
+    in the keyring, one of them the key that signs, or the primary key of the subkey that signs.
+    public_colons maps each fingerprint of keyring_keys and key to its `gpg --with-colons
+    --list-keys` listing."""
+    def primary_of(fingerprint):
+        keys = colon_keys(public_colons.get(fingerprint, ""))
+        if not any(k["fingerprint"] == fingerprint for k in keys):
+            return None
+        return keys[0]["fingerprint"] if keys and keys[0]["primary"] else None
+    for other in keyring_keys:
+        if not FINGERPRINT.fullmatch(other) or primary_of(other) is None:
+            return f"RELEASE_KEYRING_KEYS: no key {other} in the keyring"
+    if primary_of(key) not in {primary_of(other) for other in keyring_keys}:
+        return "RELEASE_KEYRING_KEYS leaves out the key that signs (RELEASE_KEY): players could not check the release"
     return None
 
 
@@ -213,8 +277,9 @@ def sources_stanza(uri, suite, keyring_path):
 
 def keyring_tree(stage, suite, mark, uri, key_file, source_dir):
     """The keyring package's files and control files, in stage; its version is the keyring's
-    changelog's, marked with the suite's (1.0.0~deb12), and every file carries the changelog's
-    time, so that each release makes it again the same, byte for byte, until the key changes."""
+    changelog's, marked with the suite's (1.0.0~deb12), and every file and folder carries the
+    changelog's time, so that each release makes it again the same, byte for byte, until the key
+    changes. Its Installed-Size counts each file rounded up to whole KiB."""
     with open(os.path.join(source_dir, "changelog"), encoding="utf-8") as f:
         changelog = f.read()
     version, when = changelog_head(changelog)
@@ -251,8 +316,10 @@ def keyring_tree(stage, suite, mark, uri, key_file, source_dir):
         with open(os.path.join(stage, "DEBIAN", name), "w", encoding="utf-8") as f:
             f.write(text)
         os.chmod(os.path.join(stage, "DEBIAN", name), 0o644)
-    for folder, _, _ in os.walk(stage):
+    for folder, _, names in os.walk(stage):
         os.chmod(folder, 0o755)
+        for name in names + [""]:
+            os.utime(os.path.join(folder, name), (when, when))
     return f"{version}~{mark}", when
 
 
@@ -266,6 +333,152 @@ def listed(repository_folder, suite):
             with lzma.open(path, "rt", encoding="utf-8") as f:
                 names.update(stanza["Filename"] for stanza in debian_archive.read_deb822(f))
     return sorted(names)
+
+
+class Refused(Exception):
+    """A refusal of the earlier repository, in words that name the file."""
+
+
+# A pool file's path as an index may give it: below pool/, in plain names, never . or .. or a
+# name that starts with a dot.
+POOL_PATH = re.compile(r"pool(/[A-Za-z0-9+_~-][A-Za-z0-9+._~-]*)+\.deb")
+
+
+def open_below(root, path):
+    """A file object (binary) of the regular file at path, relative to the folder root, opened
+    without following a link on the way: an earlier repository's files are its own, never what
+    a link in it points at. Raises Refused naming the path, or FileNotFoundError."""
+    parts = path.split("/")
+    if any(part in ("", ".", "..") for part in parts):
+        raise Refused(f"{path} is not a plain path below {root}")
+    folder = os.open(root, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for part in parts[:-1]:
+            try:
+                inner = os.open(part, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW, dir_fd=folder)
+            except OSError as error:
+                if error.errno in (errno.ELOOP, errno.ENOTDIR):
+                    raise Refused(f"{root}/{path}: {part} on its way is a link or no folder; links are not followed") from None
+                raise
+            os.close(folder)
+            folder = inner
+        try:
+            # Non-blocking, so that a pipe in its place is not waited on.
+            fd = os.open(parts[-1], os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK, dir_fd=folder)
+        except OSError as error:
+            if error.errno == errno.ELOOP:
+                raise Refused(f"{root}/{path} is a link; links are not followed") from None
+            raise
+    finally:
+        os.close(folder)
+    if not stat.S_ISREG(os.fstat(fd).st_mode):
+        os.close(fd)
+        raise Refused(f"{root}/{path} is not a file")
+    os.set_blocking(fd, True)
+    return os.fdopen(fd, "rb")
+
+
+def read_below(root, path):
+    with open_below(root, path) as f:
+        return f.read()
+
+
+def sha256_lines(release):
+    """{path: (sha256, size)} of a Release file's SHA256 field."""
+    sums = {}
+    for line in release.get("SHA256", "").splitlines():
+        words = line.split()
+        if len(words) == 3 and words[1].isdigit():
+            sums[words[2]] = (words[0].lower(), int(words[1]))
+    return sums
+
+
+def verified_release(inrelease, keyring, where):
+    """The Release that inrelease (bytes of an InRelease) signs, checked with gpgv against the
+    keyring (a file); only the signed text counts. Raises Refused naming where."""
+    with tempfile.TemporaryDirectory(prefix="starquill-release-") as tmp:
+        signed, verified = os.path.join(tmp, "InRelease"), os.path.join(tmp, "Release")
+        with open(signed, "wb") as f:
+            f.write(inrelease)
+        check = subprocess.run(["gpgv", "--keyring", os.path.abspath(keyring), "--output", verified, signed],
+                               capture_output=True, text=True)
+        if check.returncode != 0 or not os.path.isfile(verified):
+            said = " ".join(line.strip() for line in check.stderr.splitlines() if line.strip())
+            raise Refused(f"{where} is not signed by a key of {keyring}: {said}")
+        try:
+            with open(verified, encoding="utf-8") as f:
+                stanzas = list(debian_archive.read_deb822(f))
+        except (UnicodeDecodeError, ValueError) as error:
+            raise Refused(f"{where} signs a Release that cannot be read: {error}") from None
+    if len(stanzas) != 1:
+        raise Refused(f"{where} signs no Release")
+    return stanzas[0]
+
+
+def earlier_packages(previous, suite, keyring):
+    """{pool path: SHA-256} of the packages that the earlier repository's suite lists, each index
+    checked first: its InRelease against the keyring (gpgv), its Packages.xz against the SHA-256
+    the InRelease gives, every Filename confined to pool/. {} when the repository has no such
+    suite. Raises Refused, naming the file."""
+    if not os.path.isdir(os.path.join(previous, "dists")):
+        raise Refused(f"{previous} has no dists/ folder: it is not a repository (RELEASE_REPO names its apt/ folder)")
+    where = f"{previous}/dists/{suite}/InRelease"
+    try:
+        inrelease = read_below(previous, f"dists/{suite}/InRelease")
+    except FileNotFoundError:
+        if os.path.lexists(os.path.join(previous, "dists", suite)):
+            raise Refused(f"{where} is missing: its suite's indexes cannot be checked") from None
+        return {}
+    release = verified_release(inrelease, keyring, where)
+    if suite not in (release.get("Suite"), release.get("Codename")):
+        raise Refused(f"{where} is signed for the suite {release.get('Suite')!r}, not {suite}")
+    packages = {}
+    for index, (sha256, size) in sorted(sha256_lines(release).items()):
+        if not re.fullmatch(r"main/binary-[a-z0-9]+/Packages\.xz", index):
+            continue
+        index_where = f"{previous}/dists/{suite}/{index}"
+        try:
+            data = read_below(previous, f"dists/{suite}/{index}")
+        except FileNotFoundError:
+            raise Refused(f"{index_where}, which {where} lists, is missing") from None
+        if len(data) != size or hashlib.sha256(data).hexdigest() != sha256:
+            raise Refused(f"{index_where} is not the one that {where} signs (its SHA-256 differs)")
+        try:
+            stanzas = list(debian_archive.read_deb822(lzma.decompress(data).decode("utf-8").splitlines()))
+        except (lzma.LZMAError, UnicodeDecodeError, ValueError) as error:
+            raise Refused(f"{index_where} cannot be read: {error}") from None
+        for stanza in stanzas:
+            path, sha = stanza.get("Filename", ""), stanza.get("SHA256", "").lower()
+            if not POOL_PATH.fullmatch(path):
+                raise Refused(f"{index_where} lists {path!r}, which is not a package file below pool/")
+            if not re.fullmatch(r"[0-9a-f]{64}", sha):
+                raise Refused(f"{index_where} gives {path} no SHA-256")
+            if packages.get(path, sha) != sha:
+                raise Refused(f"{index_where} gives {path} another SHA-256 than another index does")
+            packages[path] = sha
+    return packages
+
+
+def copy_verified(previous, path, sha256, repository_folder):
+    """Copies the earlier repository's pool file at path into the new one, without following a
+    link, if its bytes have the SHA-256 its index gives; returns the refusal, or None."""
+    target = os.path.join(repository_folder, path)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    digest = hashlib.sha256()
+    try:
+        with open_below(previous, path) as source, open(target, "xb") as copy:
+            for block in iter(lambda: source.read(1 << 20), b""):
+                digest.update(block)
+                copy.write(block)
+    except FileNotFoundError:
+        return f"{previous}/{path}, which its index lists, is missing"
+    except Refused as refusal:
+        return str(refusal)
+    if digest.hexdigest() != sha256:
+        os.remove(target)
+        return (f"{previous}/{path} is not the package its index lists (its SHA-256 differs): "
+                f"tampered with, or not the file that was published")
+    return None
 
 
 def pool_path(name):
@@ -334,29 +547,61 @@ def release_options(suite):
     return [word for option in options for word in ("-o", option)]
 
 
-def lay_out_pool(out, previous, repo, version, suites, lists_folder):
-    """The repository's pool and file lists: the earlier repository's packages that its suites
-    list, as they are, then this release's (in out, each suite's by its mark). Returns refusals."""
-    repository_folder = os.path.join(out, "apt")
+def file_sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.file_digest(f, "sha256").hexdigest()
+
+
+def lay_out_pool(out, repository_folder, previous, keyring, repo, version, suites, lists_folder):
+    """The new repository's pool and file lists, in repository_folder (a new folder): the
+    earlier repository's packages that its suites list, checked (earlier_packages, against the
+    keyring file), then this release's (in out, each suite's by its mark). Returns the refusals:
+    everything is checked before anything is written, and a package whose bytes turn out other
+    than its index says while it is copied leaves the folder for the caller to remove."""
     kept, added, problems = {}, {}, []
     for suite in suites:
-        kept[suite] = listed(previous, suite) if previous else []
-        for path in kept[suite]:
-            problems.append(place(os.path.join(previous, path), repository_folder, path))
+        try:
+            kept[suite] = earlier_packages(previous, suite, keyring) if previous else {}
+        except Refused as refusal:
+            problems.append(f"the earlier repository is refused: {refusal}")
+            kept[suite] = {}
         mark = suite_mark(repo, suite, version)
         if not mark:
             problems.append(f"no starquill_{version}~*_amd64.deb in {repo}/build/distros/{suite}")
         pattern = re.compile(rf"(starquill|{KEYRING})_[^_]+~{re.escape(mark or '')}_[a-z0-9]+\.deb")
         added[suite] = sorted(n for n in os.listdir(out) if mark and pattern.fullmatch(n))
         for name in added[suite]:
+            published = kept[suite].get(pool_path(name))
+            if published and file_sha256(os.path.join(out, name)) != published:
+                problems.append(f"{pool_path(name)} is in the repository already with other contents: a version "
+                                f"once published is never made again differently (give it a new version)")
+    if problems:
+        return problems
+    copied = {}
+    for suite in suites:
+        for path, sha256 in sorted(kept[suite].items()):
+            if path in copied:
+                if copied[path] != sha256:
+                    problems.append(f"the earlier repository is refused: two suites' indexes give {previous}/{path} "
+                                    f"different SHA-256s")
+                continue
+            copied[path] = sha256
+            problem = copy_verified(previous, path, sha256, repository_folder)
+            if problem:
+                problems.append(f"the earlier repository is refused: {problem}")
+        for name in added[suite]:
             problems.append(place(os.path.join(out, name), repository_folder, pool_path(name)))
-    for (suite, arch), paths in index_lists(kept, added).items():
+    problems = [p for p in problems if p]
+    if problems:
+        return problems
+    lists = index_lists({suite: sorted(paths) for suite, paths in kept.items()}, added)
+    for (suite, arch), paths in lists.items():
         os.makedirs(os.path.join(repository_folder, "dists", suite, "main", f"binary-{arch}"), exist_ok=True)
         with open(os.path.join(lists_folder, f"{suite}_main_{arch}.list"), "w", encoding="utf-8") as f:
             f.write("".join(p + "\n" for p in paths))
     with open(os.path.join(lists_folder, "generate.conf"), "w", encoding="utf-8") as f:
         f.write(generate_config(repository_folder, lists_folder, suites))
-    return [p for p in problems if p]
+    return []
 
 
 def helper(argv):
@@ -369,9 +614,14 @@ def helper(argv):
         print(mark)
     elif command == "keyring-tree":  # STAGE SUITE MARK URI KEYFILE SOURCEDIR
         print("{} {}".format(*keyring_tree(*args)))
-    elif command == "pool":  # OUT PREVIOUS REPO VERSION LISTS SUITE...
-        problems = lay_out_pool(args[0], args[1], args[2], args[3], args[5:], args[4])
+    elif command == "pool":  # OUT NEW PREVIOUS KEYRING REPO VERSION LISTS SUITE...
+        out, new, previous, keyring, repo, version, lists = args[:7]
+        if os.path.lexists(new):
+            shutil.rmtree(new)
+        os.makedirs(new)
+        problems = lay_out_pool(out, new, previous, keyring, repo, version, args[7:], lists)
         if problems:
+            shutil.rmtree(new)
             die("\n".join(problems))
     elif command == "release-options":  # SUITE
         print("\n".join(release_options(args[0])))
@@ -393,6 +643,29 @@ def git(repo, *args):
     return subprocess.run(["git", "-C", repo, *args], check=True, capture_output=True, text=True).stdout
 
 
+def gpg_listing(command, fingerprint):
+    return subprocess.run(["gpg", "--batch", "--with-colons", command, fingerprint],
+                          capture_output=True, text=True).stdout
+
+
+def earlier_repository_problem(previous, suites, keyring, keyring_keys):
+    """The earlier repository's indexes checked before any step, against the keyring file given
+    (RELEASE_REPO_KEYRING), or else the keys of the new keyring: the refusal, or None. Its
+    packages' own sums are checked as the apt step copies them."""
+    with tempfile.TemporaryDirectory(prefix="starquill-release-") as tmp:
+        if not keyring:
+            keyring = os.path.join(tmp, "keyring.pgp")
+            with open(keyring, "wb") as f:
+                subprocess.run(["gpg", "--batch", "--export", "--export-options", "export-minimal", *keyring_keys],
+                               stdout=f, check=True)
+        for suite in suites:
+            try:
+                earlier_packages(previous, suite, keyring)
+            except Refused as refusal:
+                return f"the earlier repository is refused: {refusal}"
+    return None
+
+
 def main():
     repo = repository()
     with open(os.path.join(repo, "CMakeLists.txt"), encoding="utf-8") as f:
@@ -405,19 +678,13 @@ def main():
     key = os.environ.get("RELEASE_KEY", "").strip().upper().replace(" ", "")
     if not key:
         die(NO_KEY)
-    secret = subprocess.run(["gpg", "--batch", "--with-colons", "--list-secret-keys", key],
-                            capture_output=True, text=True)
-    problem = key_problem(key, secret.stdout)
+    problem = key_problem(key, gpg_listing("--list-secret-keys", key))
     if problem:
         die(problem)
     keyring_keys = os.environ.get("RELEASE_KEYRING_KEYS", key).upper().split()
-    for other in keyring_keys:
-        public = subprocess.run(["gpg", "--batch", "--with-colons", "--list-keys", other],
-                                capture_output=True, text=True)
-        if not re.fullmatch(r"[0-9A-F]{40}|[0-9A-F]{64}", other) or f":{other}:" not in public.stdout:
-            die(f"RELEASE_KEYRING_KEYS: no key {other} in the keyring")
-    if key not in keyring_keys:
-        die("RELEASE_KEYRING_KEYS leaves out the key that signs (RELEASE_KEY)")
+    problem = keyring_problem(key, keyring_keys, {k: gpg_listing("--list-keys", k) for k in {key, *keyring_keys}})
+    if problem:
+        die(problem)
     url = os.environ.get("RELEASE_URL") or DEFAULT_URL
     problem = url_problem(url, trial)
     if problem:
@@ -439,6 +706,10 @@ def main():
         suites = [s for s in SUITES if amd64_package(os.path.join(build, "distros", s))]
         if suites != SUITES:
             say(f"release: a trial of {' '.join(suites) or 'no suite'} alone: no amd64 package of the others")
+    if "apt" in chosen and previous:
+        problem = earlier_repository_problem(previous, suites, os.environ.get("RELEASE_REPO_KEYRING"), keyring_keys)
+        if problem:
+            die(problem)
     env = dict(os.environ, RELEASE_KEY=key, RELEASE_KEYRING_KEYS=" ".join(keyring_keys), RELEASE_VERSION=version, RELEASE_URL=url.rstrip("/"),
                RELEASE_OUT=out, RELEASE_PREVIOUS=previous or "", RELEASE_WEB="1" if web else "",
                RELEASE_SUITES=" ".join(suites),

@@ -3,10 +3,12 @@
 # what each makes and gives them, in the environment:
 #   RELEASE_OUT       the release folder (build/release-VERSION)
 #   RELEASE_VERSION   the version (project() in CMakeLists.txt)
-#   RELEASE_KEY       the signing key's fingerprint, in gpg's keyring (GNUPGHOME)
+#   RELEASE_KEY       the fingerprint of the key that signs, in gpg's keyring (GNUPGHOME): that
+#                     key and no other, as release.py checked it
 #   RELEASE_KEYRING_KEYS  the fingerprints of the keys that the keyring holds
 #   RELEASE_URL       where the releases are published; the repository is RELEASE_URL/apt
 #   RELEASE_PREVIOUS  the earlier repository whose packages the new one keeps (empty: none)
+#   RELEASE_REPO_KEYRING  the keyring its InRelease is checked against (empty: the new one's)
 #   RELEASE_SUITES    the Debian suites (bookworm trixie forky)
 #   RELEASE_WEB       1 when the Makefile has a `web` target
 #   SOURCE_DATE_EPOCH the commit's time, which every file made here carries
@@ -20,8 +22,9 @@ url=${RELEASE_URL:?}
 suites=${RELEASE_SUITES:?}
 jobs=${JOBS:-$(nproc)}
 keyring=starquill-archive-keyring
-# gpg's signatures: SHA-512 digests, which Sequoia's sqv accepts (it refuses SHA-1).
-gpg_sign=(gpg --batch --yes --local-user "$key" --digest-algo SHA512)
+# gpg's signatures: SHA-512 digests, which Sequoia's sqv accepts (it refuses SHA-1). The "!" makes
+# gpg sign with exactly the key checked, never with another (newer) signing subkey of it.
+gpg_sign=(gpg --batch --yes --local-user "$key!" --digest-algo SHA512)
 
 say() { printf 'release: %s\n' "$*"; }
 release() { python3 "$repo/tools/release.py" "$@"; }
@@ -131,7 +134,6 @@ step_keyring() {
         stage=$tmp/$suite
         read -r made when < <(release keyring-tree "$stage" "$suite" "$mark" "$url/apt" "$out/$keyring.pgp" \
             "$repo/packaging/keyring")
-        find "$stage" -exec touch -h -d "@$when" {} +
         deb=$out/${keyring}_${made}_all.deb
         SOURCE_DATE_EPOCH=$when dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
         echo "$suite ${deb##*/}"
@@ -146,15 +148,17 @@ step_keyring() {
 # of its versions. apt installs and upgrades to the newest, and an earlier one stays installable
 # by its version (apt install starquill=1.0.0~deb12).
 step_apt() {
-    local suite tmp
+    local suite tmp new=$out/apt.new
     tmp=$(mktemp -d)
-    trap 'rm -rf "$tmp"; trap - RETURN' RETURN
-    rm -rf "$out/apt"
+    trap 'rm -rf "$tmp" "$new"; trap - RETURN' RETURN
+    # Made whole in apt.new, which takes apt/'s place only once it is signed and checked: a
+    # refusal leaves the repository as it was.
     # shellcheck disable=SC2086 # the suites, one word each
-    release pool "$out" "${RELEASE_PREVIOUS:-}" "$repo" "$version" "$tmp" $suites
+    release pool "$out" "$new" "${RELEASE_PREVIOUS:-}" "${RELEASE_REPO_KEYRING:-$out/$keyring.pgp}" \
+        "$repo" "$version" "$tmp" $suites
     apt-ftparchive -o APT::FTPArchive::Contents=false generate "$tmp/generate.conf"
     for suite in $suites; do
-        local dist=$out/apt/dists/$suite options
+        local dist=$new/dists/$suite options
         mapfile -t options < <(release release-options "$suite")
         (cd "$dist" && apt-ftparchive "${options[@]}" release .) >"$tmp/Release"
         mv "$tmp/Release" "$dist/Release"
@@ -164,9 +168,13 @@ step_apt() {
             { echo "release: the InRelease of $suite does not check"; return 1; }
         gpgv --keyring "$out/$keyring.pgp" "$dist/Release.gpg" "$dist/Release" ||
             { echo "release: the Release.gpg of $suite does not check"; return 1; }
+    done
+    cp "$out/$keyring.pgp" "$new/"
+    rm -rf "$out/apt"
+    mv "$new" "$out/apt"
+    for suite in $suites; do
         echo "$suite:"; release listed "$out/apt" "$suite" | sed 's/^/  /'
     done
-    cp "$out/$keyring.pgp" "$out/apt/"
     say "the repository: $(du -sk --apparent-size "$out/apt" | cut -f1) KiB, $(find "$out/apt/pool" -name '*.deb' | wc -l) packages"
 }
 
@@ -175,7 +183,9 @@ step_apt() {
 step_sums() {
     rm -f "$out/SHA256SUMS" "$out/SHA256SUMS.asc"
     local sums
-    sums=$(cd "$out" && find . -path ./apt -prune -o -type f -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum)
+    # (apt.new is what a failed apt step may have left.)
+    sums=$(cd "$out" && find . \( -path ./apt -o -path ./apt.new \) -prune -o -type f -printf '%P\n' |
+        LC_ALL=C sort | xargs -d '\n' sha256sum)
     printf '%s\n' "$sums" >"$out/SHA256SUMS"
     "${gpg_sign[@]}" --armor --output "$out/SHA256SUMS.asc" --detach-sign "$out/SHA256SUMS"
     gpgv --keyring "$out/$keyring.pgp" "$out/SHA256SUMS.asc" "$out/SHA256SUMS"

@@ -57,13 +57,13 @@ decide() { python3 -B "$source_dir/tools/windows_deps.py" "$@"; }
 mirror=$(decide deb-src-list --archive "$mirror" --security "$security_mirror" \
     --write "$apt_dir/sources/starquill-${deps_name%-deps}.sources")
 
-# Testing's Release may be past its Valid-Until date.
+# apt checks each Release's Valid-Until as it always does; the list turns it off for testing
+# alone, whose Release a lagging mirror may serve past its date (tools/windows_deps.py says why).
 apt_options=(
     -o Dir::Etc::SourceList=/dev/null
     -o "Dir::Etc::SourceParts=$apt_dir/sources"
     -o "Dir::State::Lists=$apt_dir/lists"
     -o "Dir::Cache=$apt_dir/cache"
-    -o Acquire::Check-Valid-Until=false
     -o APT::Get::Only-Source=true
 )
 

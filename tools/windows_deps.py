@@ -35,6 +35,12 @@ import debian_archive  # noqa: E402
 APT_HELPER = "/usr/lib/apt/apt-helper"
 ARCHIVE_SUITES = "forky trixie bookworm"
 SECURITY_SUITES = "trixie-security"
+# Testing's Release is made anew several times a day and says it is valid for a week only: a
+# mirror or proxy that lags behind can serve one past its Valid-Until, which apt refuses. Its date
+# alone goes unchecked (its signature is checked as every suite's); the released suites' and the
+# security archive's dates are, so that nobody can hold back a security update by serving an
+# older, properly signed Release.
+UNDATED_SUITES = "forky"
 
 
 def short_hash(data):
@@ -47,14 +53,16 @@ def short_hash(data):
 def deb_src_list(stanzas, archive=None, security=None):
     """The deb-src entries that the build fetches from: the suites of the archive and of the
     security archive, at the URIs given, else the host's, else Debian's own; signed as the host's
-    archive entry is."""
+    archive entry is, and with Valid-Until checked but for UNDATED_SUITES."""
     archive = archive or debian_archive.host_archive(stanzas) or debian_archive.DEFAULT_ARCHIVE
     security = (security or debian_archive.host_archive(stanzas, security=True)
                 or debian_archive.DEFAULT_SECURITY)
     signed_by = debian_archive.format_field("Signed-By", debian_archive.keyring(stanzas))
+    dated = " ".join(s for s in ARCHIVE_SUITES.split() if s not in UNDATED_SUITES.split())
     return "\n".join(
-        f"Types: deb-src\nURIs: {uri}\nSuites: {suites}\nComponents: main\n{signed_by}"
-        for uri, suites in ((archive, ARCHIVE_SUITES), (security, SECURITY_SUITES)))
+        f"Types: deb-src\nURIs: {uri}\nSuites: {suites}\nComponents: main\n{signed_by}{more}"
+        for uri, suites, more in ((archive, UNDATED_SUITES, "Check-Valid-Until: no\n"), (archive, dated, ""),
+                                  (security, SECURITY_SUITES, "")))
 
 
 def write_if_changed(path, text):
