@@ -47,23 +47,20 @@ class Reader:
         self.pos += 1
         return b
 
-    def u32(self):
+    def leb(self, signed):
         value = shift = 0
         while True:
             b = self.byte()
             value |= (b & 0x7F) << shift
             shift += 7
             if not b & 0x80:
-                return value
+                return value - (1 << shift) if signed and b & 0x40 else value
+
+    def u32(self):
+        return self.leb(False)
 
     def s(self):
-        value = shift = 0
-        while True:
-            b = self.byte()
-            value |= (b & 0x7F) << shift
-            shift += 7
-            if not b & 0x80:
-                return value - (1 << shift) if b & 0x40 else value
+        return self.leb(True)
 
     def name(self):
         n = self.u32()
