@@ -399,7 +399,10 @@
     },
     preRun: [mountPlayerFolder],
     onFrameDisplayed: function () {
-      if (page.frames++ === 0) performance.mark("starquill-first-frame");
+      if (page.frames++ === 0) {
+        performance.mark("starquill-first-frame");
+        registerServiceWorker();
+      }
     },
     onProgramEnded: onProgramEnded,
     onRuntimeInitialized: function () {
@@ -423,7 +426,10 @@
   canvas.addEventListener("contextmenu", function (event) { event.preventDefault(); });
   window.addEventListener("error", function (event) { page.error = String(event.message); });
 
-  if ("serviceWorker" in navigator) {
+  // The service worker's install fetches every file of the folder again, the app's large icons
+  // among them: it waits for the first frame, which needs none of that.
+  function registerServiceWorker() {
+    if (!("serviceWorker" in navigator)) return;
     fetch("sw.js", { method: "HEAD" }).then(function (response) {
       if (response.ok) navigator.serviceWorker.register("sw.js").catch(function () {});
     }, function () {});
