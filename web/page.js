@@ -79,6 +79,32 @@
     });
   }
 
+  // Reads the player's folder back from storage, or gives up after a while and says why: storage
+  // that never answers (as WebKit's, held by a page frozen in its back-forward cache while it
+  // synced) would leave the game waiting for ever. Given up, the page plays without keeping
+  // scores, and never syncs over what storage holds, even should it answer later.
+  const READ_BACK_LIMIT_MS = 10000;
+  function readBackInTime(callback) {
+    let answered = false;
+    const answer = function (error) {
+      if (answered) return;
+      answered = true;
+      callback(error);
+    };
+    const timer = setTimeout(function () {
+      // The folder in memory alone: the program's own syncs (an fsync is one) would wait too.
+      try {
+        FS.unmount(PLAYER_FOLDER);
+        FS.mkdirTree(PLAYER_FOLDER);
+      } catch (e) { /* the folder as it is */ }
+      answer("Scores will not be kept: the browser's storage did not answer. Close the browser and open the page again.");
+    }, READ_BACK_LIMIT_MS);
+    FS.syncfs(true, function (error) {
+      clearTimeout(timer);
+      answer(error ? "Scores will not be kept: the browser's storage is turned off or refused (" + error + ")." : null);
+    });
+  }
+
   function mountPlayerFolder() {
     FS.mkdirTree(PLAYER_FOLDER);
     FS.mkdirTree(UPLOADS);
@@ -100,13 +126,29 @@
       } catch (e) {
         return done(false, "Scores will not be kept: this browser has no storage for them.");
       }
-      FS.syncfs(true, function (error) {
-        if (error) return done(false, "Scores will not be kept: the browser's storage is turned off or refused (" + error + ").");
+      readBackInTime(function (error) {
+        if (error) return done(false, error);
         done(true);
         if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(function () {});
       });
     });
   }
+
+  // A page that goes into the browser's back-forward cache is frozen as it is. WebKit freezes an
+  // IndexedDB transaction of it too, and keeps the database waiting for it: the next page's reads
+  // of the player's folder are then never answered. So a page leaving for the cache stops keeping
+  // the folder before the sync of its leaving would begin (this listener comes before that one),
+  // and lets go of its connection; restored, it loads afresh, as its folder is older than storage.
+  window.addEventListener("pagehide", function (event) {
+    if (!event.persisted || !keepStorage) return;
+    keepStorage = false;
+    const db = FS.filesystems.IDBFS.dbs[PLAYER_FOLDER];
+    if (db) {
+      db.close();
+      delete FS.filesystems.IDBFS.dbs[PLAYER_FOLDER];
+    }
+  });
+  window.addEventListener("pageshow", function (event) { if (event.persisted) location.reload(); });
 
   setInterval(sync, 1000);
   document.addEventListener("visibilitychange", function () { if (document.visibilityState === "hidden") sync(); });
