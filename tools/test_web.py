@@ -14,6 +14,9 @@ Steps, each under a time limit, each with its log in build/web-tests/STEP.log:
   offline  a reload with the server gone, and a new version of the folder taking over whole
   frames   the menu, the play screen and the board beside the desktop's (the differences
            measured go to build/web-tests/frames.txt)
+  failures the page's words where the game cannot run: no WebGL, no WebAssembly, a program that
+           cannot be loaded, storage that never answers, and a lost picture, which comes back
+           with the scores
   webkit, firefox  a game from a teacher's link, the board after a reload and a restart, and
            offline play, in WebKitGTK's MiniBrowser and in Firefox ESR (tests/web/test_engines.py)
 The browser's suites are tests/web/test_STEP.py (Python's unittest, Selenium); each serves the site
@@ -59,6 +62,7 @@ def main(argv):
         suite("lists", 900),
         suite("offline", 600),
         suite("frames", 600, needs=("build", "desktop")),
+        suite("failures", 600),
         engine("webkit", 900),
         engine("firefox", 900),
     ]

@@ -300,7 +300,7 @@
       firstArguments().catch(function (error) { fail(String(error)); return []; })
         .then(function (args) { start(args, runNotice); });
     },
-    onAbort: function (what) { page.status = "ended"; fail("The game stopped: " + what); }
+    onAbort: function (what) { page.status = "ended"; fail("The game stopped: " + what + ". Reload the page to play again."); }
   };
   canvas.addEventListener("click", function () { canvas.focus(); });
   canvas.addEventListener("contextmenu", function (event) { event.preventDefault(); });
@@ -312,8 +312,49 @@
     }, function () {});
   }
 
-  const script = document.createElement("script");
-  script.src = "starquill.js";
-  script.onerror = function () { fail("The game's program could not be loaded."); };
-  document.body.appendChild(script);
+  // What the game needs of the browser, asked before its program is loaded, so that the page says
+  // what is missing rather than showing a black canvas. WebGL is asked of a canvas of its own: the
+  // game's canvas keeps the first context's settings, which are the program's to choose.
+  function whyTheGameCannotRun() {
+    if (typeof WebAssembly !== "object")
+      return "This browser cannot run the game: it has no WebAssembly, or it is turned off. Try a newer browser, or turn WebAssembly (JavaScript's JIT) on in its settings.";
+    const probe = document.createElement("canvas");
+    const gl = probe.getContext("webgl") || probe.getContext("experimental-webgl");
+    if (!gl)
+      return "This browser cannot draw the game: WebGL is turned off, blocked for this graphics card, or missing (as in a headless browser). Turn on hardware acceleration or WebGL in the browser's settings, or try another browser.";
+    const loser = gl.getExtension("WEBGL_lose_context");
+    if (loser) loser.loseContext();
+    return null;
+  }
+
+  function cannotRun(text) {
+    page.status = "failed";
+    fail(text);
+  }
+
+  // A graphics card's reset takes the game's picture away. The browser may give it back, and the
+  // page then loads again (the program's textures went with the old picture); the scores are
+  // synced at once, as the player may not wait.
+  canvas.addEventListener("webglcontextlost", function (event) {
+    event.preventDefault();
+    sync();
+    fail("The game's picture was lost: the browser reset its graphics. Your scores are kept; the game comes back when the browser can draw again, or reload the page.");
+  });
+  canvas.addEventListener("webglcontextrestored", function () {
+    const reloadWhenSynced = function () {
+      if (syncing) return setTimeout(reloadWhenSynced, 50);
+      location.reload();
+    };
+    reloadWhenSynced();
+  });
+
+  const cannot = whyTheGameCannotRun();
+  if (cannot) {
+    cannotRun(cannot);
+  } else {
+    const script = document.createElement("script");
+    script.src = "starquill.js";
+    script.onerror = function () { cannotRun("The game's program could not be loaded: check the connection, then reload the page."); };
+    document.body.appendChild(script);
+  }
 })();

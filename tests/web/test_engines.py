@@ -1,6 +1,7 @@
 """The game in the engine that STARQUILL_ENGINE names (chromium, webkit or firefox): a whole game
 from a teacher's link, the board and the player's list after a reload and after the browser is
-started again, and a reload with the server gone."""
+started again, and a reload with the server gone; and headless Firefox, which has no WebGL, saying
+that it cannot draw the game."""
 
 import unittest
 
@@ -47,6 +48,14 @@ class EngineTest(WebTestCase):
         browser.wait_status("playing")
         browser.wait_frames()
         choose_mode(browser, 1)
+
+    @unittest.skipUnless(ENGINE == "firefox", "headless Firefox is the engine at hand without WebGL")
+    def test_headless_firefox_says_that_it_cannot_draw_the_game(self):
+        server = self.serve()
+        browser = self.start_browser(arguments=["--headless"])
+        browser.open(server.url())
+        browser.wait_said("This browser cannot draw the game")
+        self.assertEqual(browser.page("status"), "failed")
 
 
 if __name__ == "__main__":
