@@ -17,6 +17,8 @@ Steps, each under a time limit, each with its log in build/web-tests/STEP.log:
   failures the page's words where the game cannot run: no WebGL, no WebAssembly, a program that
            cannot be loaded, storage that never answers, and a lost picture, which comes back
            with the scores
+  tabs     two tabs over plain HTTP from a named host (no Web Locks): a score survives the idle
+           second tab, whichever closes first
   webkit, firefox  a game from a teacher's link, the board after a reload and a restart, and
            offline play, in WebKitGTK's MiniBrowser and in Firefox ESR (tests/web/test_engines.py)
 The browser's suites are tests/web/test_STEP.py (Python's unittest, Selenium); each serves the site
@@ -63,6 +65,7 @@ def main(argv):
         suite("offline", 600),
         suite("frames", 600, needs=("build", "desktop")),
         suite("failures", 600),
+        suite("tabs", 600),
         engine("webkit", 900),
         engine("firefox", 900),
     ]

@@ -68,14 +68,87 @@
   }
 
   // Whether this tab may keep the player's folder: one tab at a time, so that two never write
-  // over each other's scores. The lock is held as long as the tab is open.
+  // over each other's scores. The lock is held as long as the tab is open. Web Locks exist only in
+  // a secure context (HTTPS, or this computer); elsewhere a lease in localStorage does the same.
+  const FOLDER_LOCK = "starquill-player-folder";
+  const IN_ANOTHER_TAB = "Starquill is open in another tab: scores played here will not be kept.";
   function holdTheFolder() {
-    if (!navigator.locks) return Promise.resolve(true);
+    if (!navigator.locks) return holdTheLease();
     return new Promise(function (resolve) {
-      navigator.locks.request("starquill-player-folder", { ifAvailable: true }, function (lock) {
+      navigator.locks.request(FOLDER_LOCK, { ifAvailable: true }, function (lock) {
         resolve(!!lock);
         return lock ? new Promise(function () {}) : undefined;
       }).catch(function () { resolve(false); });
+    });
+  }
+
+  // The lease: {tab, until} under FOLDER_LOCK in localStorage, renewed every second by its tab and
+  // given up when the tab goes. A tab that finds another's lease asks on a BroadcastChannel whether
+  // its holder is still there; a crashed tab, which cannot answer, leaves its lease to the next.
+  // Two tabs that take a free lease at once both write it: the one whose lease stands a moment
+  // later has it. A holder that finds its lease taken (it was frozen while another took it) stops
+  // keeping the folder at once.
+  const LEASE_MS = 5000, ANSWER_MS = 1000, SETTLE_MS = 200;
+  const thisTab = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  let leaseTimer = null, leaseLost = false;
+  function readLease() {
+    try { return JSON.parse(localStorage.getItem(FOLDER_LOCK)) || null; } catch (e) { return null; }
+  }
+  function writeLease() {
+    localStorage.setItem(FOLDER_LOCK, JSON.stringify({ tab: thisTab, until: Date.now() + LEASE_MS }));
+  }
+  function holdsTheLease() {
+    const lease = readLease();
+    return !!lease && lease.tab === thisTab;
+  }
+  const leaseChannel = typeof BroadcastChannel === "function" ? new BroadcastChannel(FOLDER_LOCK) : null;
+  if (leaseChannel) {
+    leaseChannel.onmessage = function (event) {
+      if (event.data === "who holds it?" && holdsTheLease()) leaseChannel.postMessage("held");
+    };
+  }
+  function holderAnswers() {
+    if (!leaseChannel) {
+      const lease = readLease();
+      return Promise.resolve(!!lease && lease.until > Date.now());
+    }
+    return new Promise(function (resolve) {
+      const asking = new BroadcastChannel(FOLDER_LOCK);
+      const timer = setTimeout(function () { asking.close(); resolve(false); }, ANSWER_MS);
+      asking.onmessage = function (event) {
+        if (event.data !== "held") return;
+        clearTimeout(timer);
+        asking.close();
+        resolve(true);
+      };
+      asking.postMessage("who holds it?");
+    });
+  }
+  function loseTheLease() {
+    clearInterval(leaseTimer);
+    leaseLost = true;
+    if (!keepStorage) return;
+    keepStorage = false;
+    page.storage = "not kept";
+    sayOfStorage(IN_ANOTHER_TAB);
+  }
+  function holdTheLease() {
+    try { localStorage.getItem(FOLDER_LOCK); } catch (e) { return Promise.resolve(true); }
+    const lease = readLease();
+    return (lease && lease.tab !== thisTab ? holderAnswers() : Promise.resolve(false)).then(function (held) {
+      if (held) return false;
+      writeLease();
+      return new Promise(function (resolve) { setTimeout(resolve, SETTLE_MS); }).then(function () {
+        if (!holdsTheLease()) return false;
+        leaseTimer = setInterval(function () { if (holdsTheLease()) writeLease(); else loseTheLease(); }, 1000);
+        window.addEventListener("storage", function (event) {
+          if (event.key === FOLDER_LOCK && !holdsTheLease()) loseTheLease();
+        });
+        window.addEventListener("pagehide", function () {
+          if (holdsTheLease()) localStorage.removeItem(FOLDER_LOCK);
+        });
+        return true;
+      });
     });
   }
 
@@ -111,6 +184,10 @@
     Module.addRunDependency("player-folder");
     performance.mark("starquill-storage-asked");
     const done = function (kept, why) {
+      if (kept && leaseLost) {
+        kept = false;
+        why = IN_ANOTHER_TAB;
+      }
       keepStorage = kept;
       page.storage = kept ? "kept" : "not kept";
       if (!kept) sayOfStorage(why);
@@ -119,7 +196,7 @@
     };
     holdTheFolder().then(function (mine) {
       if (!mine)
-        return done(false, "Starquill is open in another tab: scores played here will not be kept.");
+        return done(false, IN_ANOTHER_TAB);
       try {
         leaveOutLinks(FS.filesystems.IDBFS);
         FS.mount(FS.filesystems.IDBFS, {}, PLAYER_FOLDER);
