@@ -10,6 +10,15 @@ from browser_harness import LIMIT, WebTestCase, wait_for
 from screens import board_rows, choose_mode, enter_name, list_window_shown, miss_until_game_over
 
 
+def open_after(test, source):
+    """A browser that has opened the site's page with `source` run before the page's own script."""
+    server = test.serve()
+    browser = test.start_browser()
+    browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+    browser.open(server.url())
+    return browser
+
+
 class CannotRunTest(WebTestCase):
     def assert_says(self, browser, words, status):
         browser.wait_said(words)
@@ -24,11 +33,7 @@ class CannotRunTest(WebTestCase):
         self.assertIn("hardware acceleration", browser.message())
 
     def test_no_webassembly(self):
-        server = self.serve()
-        browser = self.start_browser()
-        browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                       {"source": "delete window.WebAssembly;"})
-        browser.open(server.url())
+        browser = open_after(self, "delete window.WebAssembly;")
         self.assert_says(browser, "This browser cannot run the game: it has no WebAssembly", "failed")
 
     def test_a_program_that_cannot_be_loaded(self):
@@ -51,12 +56,8 @@ class CannotRunTest(WebTestCase):
 
 class StorageThatNeverAnswersTest(WebTestCase):
     def test_the_game_plays_and_the_page_says_that_scores_are_not_kept(self):
-        server = self.serve()
-        browser = self.start_browser()
         # Every IndexedDB request stays unanswered, as a stuck storage leaves them.
-        browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                       {"source": "IDBFactory.prototype.open = function () { return {}; };"})
-        browser.open(server.url())
+        browser = open_after(self, "IDBFactory.prototype.open = function () { return {}; };")
         browser.wait_said("the browser's storage did not answer")
         self.assertEqual(browser.page("storage"), "not kept")
         choose_mode(browser, 2)
