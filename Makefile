@@ -416,9 +416,10 @@ test-release: deps-test-release
 .PHONY: test-web deps-test-web bench-web
 # Debian's python3 with python3-selenium drives chromium; Xvfb, xdotool and ImageMagick run and
 # read the desktop game for the frames' comparison, and ImageMagick reads the page's screenshots.
+# webkit2gtk-driver (WebKitWebDriver, with its MiniBrowser) and firefox-esr are the other engines.
 # The browser build's icons are made with ImageMagick too.
 TEST_WEB_PACKAGES := chromium chromium-driver python3 python3-selenium xvfb xauth xfonts-base xdotool \
-                     x11-utils imagemagick libgl1-mesa-dri cmake
+                     x11-utils imagemagick libgl1-mesa-dri cmake webkit2gtk-driver firefox-esr
 # bench/web.py compresses each file as a static server would: gzip, and brotli (Debian's brotli).
 BENCH_WEB_PACKAGES := chromium chromium-driver python3 python3-selenium gzip brotli
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""test_web.py [STEP...]: proves the browser build in Debian's chromium, headless, as CI runs it
+"""test_web.py [STEP...]: proves the browser build in Debian's chromium, headless, and in WebKitGTK and
+Firefox ESR, as CI runs it
 (make test-web, whose WEB_TESTS names the steps to run; all of them by default).
 
 Steps, each under a time limit, each with its log in build/web-tests/STEP.log:
@@ -14,6 +15,13 @@ Steps, each under a time limit, each with its log in build/web-tests/STEP.log:
   offline  a reload with the server gone, and a new version of the folder taking over whole
   frames   the menu, the play screen and the board beside the desktop's (the differences
            measured go to build/web-tests/frames.txt)
+  failures the page's words where the game cannot run: no WebGL, no WebAssembly, a program that
+           cannot be loaded, storage that never answers, and a lost picture, which comes back
+           with the scores
+  tabs     two tabs over plain HTTP from a named host (no Web Locks): a score survives the idle
+           second tab, whichever closes first
+  webkit, firefox  a game from a teacher's link, the board after a reload and a restart, and
+           offline play, in WebKitGTK's MiniBrowser and in Firefox ESR (tests/web/test_engines.py)
 The browser's suites are tests/web/test_STEP.py (Python's unittest, Selenium); each serves the site
 on 127.0.0.1 itself. It ends with a table of the steps (result, time, what ran) and a line
 "web: N passed, N failed, N skipped"; its status is non-zero when a step did not pass.
@@ -38,6 +46,12 @@ def suite(name, limit, needs=("build",)):
     return Step(name, [PYTHON, "-m", "unittest", "-v", f"test_{name}"], limit, needs=needs, ran=unittest_ran)
 
 
+def engine(name, limit):
+    """The engines' suite in another engine than chromium."""
+    return Step(name, ["env", f"STARQUILL_ENGINE={name}", PYTHON, "-m", "unittest", "-v", "test_engines"], limit,
+                needs=("build",), ran=unittest_ran)
+
+
 def main(argv):
     repo = repository()
     jobs = os.environ.get("JOBS") or str(len(os.sched_getaffinity(0)))
@@ -52,9 +66,14 @@ def main(argv):
         suite("phone", 900),
         suite("offline", 600),
         suite("frames", 600, needs=("build", "desktop")),
+        suite("failures", 600),
+        suite("tabs", 600),
+        engine("webkit", 900),
+        engine("firefox", 900),
     ]
     chosen = chosen_steps(argv, steps, "web")
-    require([PYTHON, "/usr/bin/chromium", "/usr/bin/chromedriver", "Xvfb", "xdotool", "cmake"], "web",
+    require([PYTHON, "/usr/bin/chromium", "/usr/bin/chromedriver", "/usr/bin/WebKitWebDriver", "/usr/bin/firefox-esr",
+             "Xvfb", "xdotool", "cmake"], "web",
             "make test-web installs it")
     logs = os.environ.get("WEB_TESTS_LOGS") or os.path.join(repo, "build", "web-tests")
     env = dict(os.environ, PYTHONPATH=os.path.join(repo, "tests", "web"), PYTHONDONTWRITEBYTECODE="1",

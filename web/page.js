@@ -68,14 +68,113 @@
   }
 
   // Whether this tab may keep the player's folder: one tab at a time, so that two never write
-  // over each other's scores. The lock is held as long as the tab is open.
+  // over each other's scores. The lock is held as long as the tab is open. Web Locks exist only in
+  // a secure context (HTTPS, or this computer); elsewhere a lease in localStorage does the same.
+  const FOLDER_LOCK = "starquill-player-folder";
+  const IN_ANOTHER_TAB = "Starquill is open in another tab: scores played here will not be kept.";
   function holdTheFolder() {
-    if (!navigator.locks) return Promise.resolve(true);
+    if (!navigator.locks) return holdTheLease();
     return new Promise(function (resolve) {
-      navigator.locks.request("starquill-player-folder", { ifAvailable: true }, function (lock) {
+      navigator.locks.request(FOLDER_LOCK, { ifAvailable: true }, function (lock) {
         resolve(!!lock);
         return lock ? new Promise(function () {}) : undefined;
       }).catch(function () { resolve(false); });
+    });
+  }
+
+  // The lease: {tab, until} under FOLDER_LOCK in localStorage, renewed every second by its tab and
+  // given up when the tab goes. A tab that finds another's lease asks on a BroadcastChannel whether
+  // its holder is still there; a crashed tab, which cannot answer, leaves its lease to the next.
+  // Two tabs that take a free lease at once both write it: the one whose lease stands a moment
+  // later has it. A holder that finds its lease taken (it was frozen while another took it) stops
+  // keeping the folder at once.
+  const LEASE_MS = 5000, ANSWER_MS = 1000, SETTLE_MS = 200;
+  const thisTab = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  let leaseTimer = null, leaseLost = false;
+  function readLease() {
+    try { return JSON.parse(localStorage.getItem(FOLDER_LOCK)) || null; } catch (e) { return null; }
+  }
+  function writeLease() {
+    localStorage.setItem(FOLDER_LOCK, JSON.stringify({ tab: thisTab, until: Date.now() + LEASE_MS }));
+  }
+  function holdsTheLease() {
+    const lease = readLease();
+    return !!lease && lease.tab === thisTab;
+  }
+  const leaseChannel = typeof BroadcastChannel === "function" ? new BroadcastChannel(FOLDER_LOCK) : null;
+  if (leaseChannel) {
+    leaseChannel.onmessage = function (event) {
+      if (event.data === "who holds it?" && holdsTheLease()) leaseChannel.postMessage("held");
+    };
+  }
+  function holderAnswers() {
+    if (!leaseChannel) {
+      const lease = readLease();
+      return Promise.resolve(!!lease && lease.until > Date.now());
+    }
+    return new Promise(function (resolve) {
+      const asking = new BroadcastChannel(FOLDER_LOCK);
+      const timer = setTimeout(function () { asking.close(); resolve(false); }, ANSWER_MS);
+      asking.onmessage = function (event) {
+        if (event.data !== "held") return;
+        clearTimeout(timer);
+        asking.close();
+        resolve(true);
+      };
+      asking.postMessage("who holds it?");
+    });
+  }
+  function loseTheLease() {
+    clearInterval(leaseTimer);
+    leaseLost = true;
+    if (!keepStorage) return;
+    keepStorage = false;
+    page.storage = "not kept";
+    sayOfStorage(IN_ANOTHER_TAB);
+  }
+  function holdTheLease() {
+    try { localStorage.getItem(FOLDER_LOCK); } catch (e) { return Promise.resolve(true); }
+    const lease = readLease();
+    return (lease && lease.tab !== thisTab ? holderAnswers() : Promise.resolve(false)).then(function (held) {
+      if (held) return false;
+      writeLease();
+      return new Promise(function (resolve) { setTimeout(resolve, SETTLE_MS); }).then(function () {
+        if (!holdsTheLease()) return false;
+        leaseTimer = setInterval(function () { if (holdsTheLease()) writeLease(); else loseTheLease(); }, 1000);
+        window.addEventListener("storage", function (event) {
+          if (event.key === FOLDER_LOCK && !holdsTheLease()) loseTheLease();
+        });
+        window.addEventListener("pagehide", function () {
+          if (holdsTheLease()) localStorage.removeItem(FOLDER_LOCK);
+        });
+        return true;
+      });
+    });
+  }
+
+  // Reads the player's folder back from storage, or gives up after a while and says why: storage
+  // that never answers (as WebKit's, held by a page frozen in its back-forward cache while it
+  // synced) would leave the game waiting for ever. Given up, the page plays without keeping
+  // scores, and never syncs over what storage holds, even should it answer later.
+  const READ_BACK_LIMIT_MS = 10000;
+  function readBackInTime(callback) {
+    let answered = false;
+    const answer = function (error) {
+      if (answered) return;
+      answered = true;
+      callback(error);
+    };
+    const timer = setTimeout(function () {
+      // The folder in memory alone: the program's own syncs (an fsync is one) would wait too.
+      try {
+        FS.unmount(PLAYER_FOLDER);
+        FS.mkdirTree(PLAYER_FOLDER);
+      } catch (e) { /* the folder as it is */ }
+      answer("Scores will not be kept: the browser's storage did not answer. Close the browser and open the page again.");
+    }, READ_BACK_LIMIT_MS);
+    FS.syncfs(true, function (error) {
+      clearTimeout(timer);
+      answer(error ? "Scores will not be kept: the browser's storage is turned off or refused (" + error + ")." : null);
     });
   }
 
@@ -85,6 +184,10 @@
     Module.addRunDependency("player-folder");
     performance.mark("starquill-storage-asked");
     const done = function (kept, why) {
+      if (kept && leaseLost) {
+        kept = false;
+        why = IN_ANOTHER_TAB;
+      }
       keepStorage = kept;
       page.storage = kept ? "kept" : "not kept";
       if (!kept) sayOfStorage(why);
@@ -93,15 +196,15 @@
     };
     holdTheFolder().then(function (mine) {
       if (!mine)
-        return done(false, "Starquill is open in another tab: scores played here will not be kept.");
+        return done(false, IN_ANOTHER_TAB);
       try {
         leaveOutLinks(FS.filesystems.IDBFS);
         FS.mount(FS.filesystems.IDBFS, {}, PLAYER_FOLDER);
       } catch (e) {
         return done(false, "Scores will not be kept: this browser has no storage for them.");
       }
-      FS.syncfs(true, function (error) {
-        if (error) return done(false, "Scores will not be kept: the browser's storage is turned off or refused (" + error + ").");
+      readBackInTime(function (error) {
+        if (error) return done(false, error);
         done(true);
         askToLast();
       });
@@ -130,6 +233,22 @@
         sayOfStorage("This browser may clear your scores: to keep them, install Starquill as an app, or add it to your Home Screen or Dock.");
       }, function () {});
   }
+
+  // A page that goes into the browser's back-forward cache is frozen as it is. WebKit freezes an
+  // IndexedDB transaction of it too, and keeps the database waiting for it: the next page's reads
+  // of the player's folder are then never answered. So a page leaving for the cache stops keeping
+  // the folder before the sync of its leaving would begin (this listener comes before that one),
+  // and lets go of its connection; restored, it loads afresh, as its folder is older than storage.
+  window.addEventListener("pagehide", function (event) {
+    if (!event.persisted || !keepStorage) return;
+    keepStorage = false;
+    const db = FS.filesystems.IDBFS.dbs[PLAYER_FOLDER];
+    if (db) {
+      db.close();
+      delete FS.filesystems.IDBFS.dbs[PLAYER_FOLDER];
+    }
+  });
+  window.addEventListener("pageshow", function (event) { if (event.persisted) location.reload(); });
 
   setInterval(sync, 1000);
   document.addEventListener("visibilitychange", function () { if (document.visibilityState === "hidden") sync(); });
@@ -417,7 +536,7 @@
       firstArguments().catch(function (error) { fail(String(error)); return []; })
         .then(function (args) { start(args, runNotice); });
     },
-    onAbort: function (what) { page.status = "ended"; fail("The game stopped: " + what); }
+    onAbort: function (what) { page.status = "ended"; fail("The game stopped: " + what + ". Reload the page to play again."); }
   };
   canvas.addEventListener("click", function () { canvas.focus(); });
   listenToKeyboard();
@@ -435,8 +554,49 @@
     }, function () {});
   }
 
-  const script = document.createElement("script");
-  script.src = "starquill.js";
-  script.onerror = function () { fail("The game's program could not be loaded."); };
-  document.body.appendChild(script);
+  // What the game needs of the browser, asked before its program is loaded, so that the page says
+  // what is missing rather than showing a black canvas. WebGL is asked of a canvas of its own: the
+  // game's canvas keeps the first context's settings, which are the program's to choose.
+  function whyTheGameCannotRun() {
+    if (typeof WebAssembly !== "object")
+      return "This browser cannot run the game: it has no WebAssembly, or it is turned off. Try a newer browser, or turn WebAssembly (JavaScript's JIT) on in its settings.";
+    const probe = document.createElement("canvas");
+    const gl = probe.getContext("webgl") || probe.getContext("experimental-webgl");
+    if (!gl)
+      return "This browser cannot draw the game: WebGL is turned off, blocked for this graphics card, or missing (as in a headless browser). Turn on hardware acceleration or WebGL in the browser's settings, or try another browser.";
+    const loser = gl.getExtension("WEBGL_lose_context");
+    if (loser) loser.loseContext();
+    return null;
+  }
+
+  function cannotRun(text) {
+    page.status = "failed";
+    fail(text);
+  }
+
+  // A graphics card's reset takes the game's picture away. The browser may give it back, and the
+  // page then loads again (the program's textures went with the old picture); the scores are
+  // synced at once, as the player may not wait.
+  canvas.addEventListener("webglcontextlost", function (event) {
+    event.preventDefault();
+    sync();
+    fail("The game's picture was lost: the browser reset its graphics. Your scores are kept; the game comes back when the browser can draw again, or reload the page.");
+  });
+  canvas.addEventListener("webglcontextrestored", function () {
+    const reloadWhenSynced = function () {
+      if (syncing) return setTimeout(reloadWhenSynced, 50);
+      location.reload();
+    };
+    reloadWhenSynced();
+  });
+
+  const cannot = whyTheGameCannotRun();
+  if (cannot) {
+    cannotRun(cannot);
+  } else {
+    const script = document.createElement("script");
+    script.src = "starquill.js";
+    script.onerror = function () { cannotRun("The game's program could not be loaded: check the connection, then reload the page."); };
+    document.body.appendChild(script);
+  }
 })();

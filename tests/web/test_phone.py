@@ -7,7 +7,7 @@ page tells the player once how to keep scores that the browser may clear."""
 
 import unittest
 
-from browser_harness import Browser, Keys, WebTestCase, count_pixels, wait_for
+from browser_harness import ChromiumBrowser, Keys, WebTestCase, count_pixels, wait_for
 from screens import (board_rows, choose_mode, enter_name, list_window_shown, menu_shown,
                      miss_until_game_over)
 
@@ -40,7 +40,7 @@ def findings(picture):
     return b"".join(rows)
 
 
-class Phone(Browser):
+class Phone(ChromiumBrowser):
     """Chromium as a phone with a touch screen and no keyboard: the player taps the game, and types
     on an on-screen keyboard as Android's send it."""
 
