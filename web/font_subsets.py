@@ -113,7 +113,7 @@ def write_characters(path, reason, kept):
         f.writelines(f"U+{c:04X}\n" for c in sorted(kept))
 
 
-def missing_text(font, wanted, kept, why):
+def require_glyphs(font, wanted, kept, why):
     missing = [c for c in wanted if c not in kept]
     if missing:
         raise SubsetError(f"{font} has no glyph for {', '.join(f'U+{c:04X}' for c in missing)}, {why}")
@@ -130,7 +130,7 @@ def main(argv):
         lines = menu_lines(args.menu_source)
         menu_wanted = code_points("".join(lines) + BASIC_LATIN_LETTERS_AND_DIGITS)
         menu_path = os.path.join(args.fonts, MENU_FONT)
-        missing_text(MENU_FONT, code_points("".join(lines)), set(TTFont(menu_path).getBestCmap()),
+        require_glyphs(MENU_FONT, code_points("".join(lines)), set(TTFont(menu_path).getBestCmap()),
                      "which the menu draws")
         kept = subset_font(menu_path, menu_wanted, os.path.join(args.out, MENU_FONT))
         write_characters(os.path.join(args.out, MENU_FONT + ".characters"),
@@ -139,7 +139,7 @@ def main(argv):
 
         prompt_path = os.path.join(args.fonts, PROMPT_FONT)
         every = set(TTFont(prompt_path).getBestCmap())
-        missing_text(PROMPT_FONT, PROMPT_MUST_DRAW, every, "which a list in Windows-1252 or the list window shows")
+        require_glyphs(PROMPT_FONT, PROMPT_MUST_DRAW, every, "which a list in Windows-1252 or the list window shows")
         kept = subset_font(prompt_path, sorted(every), os.path.join(args.out, PROMPT_FONT))
         if kept != every:
             raise SubsetError(f"the subset of {PROMPT_FONT} lost {len(every - kept)} of its characters")
