@@ -10,9 +10,10 @@ SHELL := /bin/bash
 # lets the programs ask Xlib, as SFML's window does, whether a display can be opened.
 BUILD_PACKAGES := cmake g++ make pkg-config libsfml-dev libsqlite3-dev libutfcpp-dev libcli11-dev libcsv-dev \
                   libx11-dev dpkg-dev
-# What the debug build with its unit tests needs.
+# What the debug build with its unit tests needs; fonttools cuts the page's fonts down for the test
+# that draws them beside the whole ones.
 CHECK_PACKAGES := $(BUILD_PACKAGES) googletest libgtest-dev python3 xvfb xauth xfonts-base \
-                  libgl1-mesa-dri
+                  libgl1-mesa-dri python3-fonttools
 # The decks' generator reads Debian's reference data, which its test reads too.
 DECK_PACKAGES  := python3 dpkg iso-codes bodr
 CHECK_PACKAGES += $(DECK_PACKAGES)
@@ -299,9 +300,11 @@ WEB_CACHE ?= /var/cache/starquill/web
 # emscripten: emcc, with clang, lld and binaryen; tcl: tclsh, which makes SQLite's amalgamation;
 # dpkg-dev: dpkg-source, which unpacks the sources; patch applies SFML's; python3: the decisions
 # (tools/windows_deps.py). CLI11 and utfcpp, headers alone, are copied from their packages.
-# ImageMagick makes the app's square icons from the game's (web/offline.cmake).
+# ImageMagick makes the app's square icons from the game's (web/offline.cmake), and zopfli and
+# pngquant make the page's pictures smaller; fonttools cuts its fonts down (web/font_subsets.py).
 # chromium, chromium-driver and python3-selenium play the page headless, as its tests do.
-WEB_PACKAGES := cmake make emscripten tcl dpkg-dev patch python3 libcli11-dev libutfcpp-dev xz-utils imagemagick
+WEB_PACKAGES := cmake make emscripten tcl dpkg-dev patch python3 libcli11-dev libutfcpp-dev xz-utils imagemagick \
+                zopfli pngquant python3-fonttools
 WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium
 
 deps-web:

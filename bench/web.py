@@ -16,7 +16,11 @@ Measured, not asserted; printed as Markdown tables for docs/performance.md:
 - the program's WebAssembly by section, and, where the module names its functions, the code of
   FreeType (FT_*, ft_*, af_*, tt_*, ...), SQLite (sqlite3*) and ASYNCIFY's own functions (asyncify_*);
 - each --variant (another build's folder, e.g. one made without ASYNCIFY), its files' sizes
-  beside FOLDER's, which is how what a build option costs is measured.
+  beside FOLDER's, which is how what a build option costs is measured;
+- the preloaded data by file, each file's bytes and gzip -9's alone;
+- last, each figure beside its aim, as a ratio: a first visit of 1.2 MB (10^6 bytes) with gzip -9,
+  a first frame within 1.0 s cold and 0.3 s from the service worker (the median, with the load
+  average of the machine while the loads ran), 60 frames a second in the menu and in play.
 """
 
 import argparse
@@ -50,6 +54,48 @@ def compressed_sizes(path):
 
 def kb(n):
     return "-" if n is None else f"{n / 1024:,.1f} KB"
+
+
+# The aims: (what is measured, the aim, its unit, whether a figure must stay at or under it).
+AIMS = {"first visit": (1.2e6, "MB", True), "first frame cold": (1.0, "s", True),
+        "first frame from the worker": (0.3, "s", True), "frames a second": (60.0, "", False)}
+# A count of frames over five seconds against the page's clock, within 1 % of the display's rate,
+# is that rate: the two clocks are not read at the same instant.
+FRAME_RATE_SLACK = 0.99
+
+
+def against_aim(label, kind, value):
+    """One row of the aims' table: the figure, its aim, the ratio, and whether it is met."""
+    aim, unit, at_most = AIMS[kind]
+    if value is None:
+        return f"| {label} | - | {'<=' if at_most else '>='} {aim / (1e6 if unit == 'MB' else 1):g} {unit} | - | not measured |"
+    ratio = value / aim
+    met = ratio <= 1 if at_most else ratio >= FRAME_RATE_SLACK
+    scale = 1e6 if unit == "MB" else 1
+    shown = f"{value / scale:.3f} MB" if unit == "MB" else f"{value:.2f} s" if unit == "s" else f"{value:.1f}"
+    return (f"| {label} | {shown} | {'<=' if at_most else '>='} {aim / scale:g} {unit} | {ratio:.2f} x |"
+            f" {'met' if met else 'not met'} |")
+
+
+def packed_files(script):
+    """(name, bytes of the data) of each file of the preloaded data, as its loader lists them."""
+    with open(script, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    return [(name, int(start), int(end)) for name, start, end in
+            re.findall(r'"filename": ?"([^"]*)", ?"start": ?(\d+), ?"end": ?(\d+)', text)]
+
+
+def data_table(folder):
+    lines = ["| file of starquill.data | bytes | gzip -9 alone |", "|---|---:|---:|"]
+    data_path = os.path.join(folder, "starquill.data")
+    if not os.path.exists(data_path):
+        return []
+    with open(data_path, "rb") as f:
+        data = f.read()
+    for name, start, end in packed_files(os.path.join(folder, "starquill.js")):
+        piece = data[start:end]
+        lines.append(f"| {name} | {kb(len(piece))} | {kb(len(gzip.compress(piece, 9, mtime=0)))} |")
+    return lines
 
 
 def site_files(folder):
@@ -244,10 +290,11 @@ def visit_figures(folder, runs):
     tmp = tempfile.mkdtemp(prefix="starquill-bench-web-")
     try:
         server = Server(folder, os.path.join(tmp, "server.log")).start()
-        cold, warm, asked, fps = [], [], None, {}
+        cold, warm, asked, fps, load = [], [], None, {}, []
         for run in range(runs):
             browser = Browser(os.path.join(tmp, f"profile-{run}"), os.path.join(tmp, "artifacts"))
             try:
+                load.append(os.getloadavg()[0])
                 before = len(server.requests())
                 cold.append(first_frame_ms(browser, server.url()))
                 wait_for(lambda: browser.driver.execute_script("return !!navigator.serviceWorker.controller;"),
@@ -269,7 +316,7 @@ def visit_figures(folder, runs):
         finally:
             browser.quit()
         server.stop()
-        return cold, warm, asked, fps
+        return cold, warm, asked, fps, load
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
@@ -301,7 +348,12 @@ def main():
             else:
                 print("\n(no function of these libraries is named in the module: built without a name section)")
 
-    cold, warm, asked, fps = visit_figures(args.folder, args.runs)
+    data = data_table(args.folder)
+    if data:
+        print("\n## The preloaded data by file\n")
+        print("\n".join(data))
+
+    cold, warm, asked, fps, load = visit_figures(args.folder, args.runs)
     paths = sorted({path.split("?")[0].lstrip("/") or "index.html" for path in asked})
     totals = [0, 0, 0]
     for path in paths:
@@ -312,10 +364,15 @@ def main():
     print("\n## A first visit\n")
     print(f"Files asked of the server: {', '.join(paths)} ({len(asked)} requests)")
     print(f"Bytes: {kb(totals[0])}; gzip -9: {kb(totals[1])}; brotli -q 11: {kb(totals[2] if BROTLI else None)}")
+    load_average = (f"load average {min(load):.1f} to {max(load):.1f} (median {statistics.median(load):.1f},"
+                    f" one minute's, at the start of each load; {os.cpu_count()} processors)")
     print(f"\n## Load to the first frame that is not black (headless chromium, {args.runs} runs)\n")
+    print(f"Each load a fresh profile; {load_average}.\n")
+    medians = {}
     for label, runs in (("first visit", cold), ("second visit (service worker)", warm)):
         for kind, times in (("counted", [c for c, _ in runs]), ("not black", [s for _, s in runs if s is not None])):
             if times:
+                medians[label, kind] = statistics.median(times) / 1000
                 print(f"- {label}, {kind}: median {statistics.median(times):.0f} ms"
                       f" (from {min(times):.0f} to {max(times):.0f}, {len(times)} runs)")
             else:
@@ -323,6 +380,19 @@ def main():
     print("\n## Frames a second\n")
     for label, value in fps.items():
         print(f"- {label}: {value:.1f}")
+
+    print("\n## Against the aims\n")
+    print(f"The first frames are the medians of {args.runs} loads read back not black (as counted by the page"
+          f" where the canvas could not be read), at a {load_average}."
+          + ("" if args.runs >= 7 else " The aims ask for the median of 7 loads at least.") + "\n")
+    print("| figure | measured | aim | ratio to the aim | |\n|---|---:|---:|---:|---|")
+    print(against_aim("first visit, gzip -9", "first visit", totals[1]))
+    for label, kind, visit in (("first frame, cold", "first frame cold", "first visit"),
+                               ("first frame, from the service worker", "first frame from the worker",
+                                "second visit (service worker)")):
+        print(against_aim(label, kind, medians.get((visit, "not black"), medians.get((visit, "counted")))))
+    for label, value in fps.items():
+        print(against_aim(f"frames a second, {label}", "frames a second", value))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
-# cmake -DDIR=<folder> [-DFILES=<a|b|c>] -DTEMPLATE=<sw.js.in> -P service_worker.cmake
+# cmake -DDIR=<folder> [-DFILES=<a|b|c>] [-DLATER=<a|b>] -DTEMPLATE=<sw.js.in> -P service_worker.cmake
 # Writes DIR/sw.js from the template, with each file's SHA-256 and the version they make together:
 # the hash of the list of names and hashes, so that any change to any file is a new version.
-# Without FILES, every file in DIR but sw.js, in the order of their names. The file is rewritten
-# only when it changes.
+# Without FILES, every file in DIR but sw.js, in the order of their names. LATER names those of
+# them that the worker fetches only when they are asked for, not at its install. The file is
+# rewritten only when it changes.
 
 foreach(variable IN ITEMS DIR TEMPLATE)
     if(NOT DEFINED ${variable})
@@ -17,6 +18,7 @@ else()
     list(REMOVE_ITEM files sw.js)
     list(SORT files)
 endif()
+string(REPLACE "|" ";" later_files "${LATER}")
 set(entries "")
 set(listing "")
 foreach(name IN LISTS files)
@@ -27,7 +29,12 @@ foreach(name IN LISTS files)
     # Names are the build's own (no quote or backslash); written as JSON strings all the same.
     string(REPLACE "\\" "\\\\" quoted "${name}")
     string(REPLACE "\"" "\\\"" quoted "${quoted}")
-    list(APPEND entries "{ \"name\": \"${quoted}\", \"sha256\": \"${sha256}\" }")
+    set(later "")
+    list(FIND later_files "${name}" at)
+    if(at GREATER_EQUAL 0)
+        set(later ", \"later\": true")
+    endif()
+    list(APPEND entries "{ \"name\": \"${quoted}\", \"sha256\": \"${sha256}\"${later} }")
     string(APPEND listing "${sha256}  ${name}\n")
 endforeach()
 string(SHA256 version "${listing}")

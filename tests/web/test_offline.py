@@ -58,6 +58,24 @@ class OfflineGameTest(WebTestCase):
         browser.answer("x")
         self.assertIsNone(browser.page("error"))
 
+    def test_the_app_icons_wait_until_asked_for_and_are_kept_then(self):
+        # Only an install as an app needs them, so the worker's install leaves them on the server:
+        # a first visit asks for the large one not at all, and for the one that the browser looks
+        # at itself (Chromium's check that the page can be installed fetches icon-192) no more than
+        # that once. The worker keeps each once it has been asked for, for an install offline.
+        server = self.serve()
+        browser = self.play(server)
+        wait_for(lambda: controlled(browser), LIMIT, "the service worker's control")
+        asked = server.requests()
+        self.assertLessEqual(asked.count("/icon-192.png"), 1, asked)
+        self.assertEqual(asked.count("/icon-512.png"), 0, asked)
+        sizes = """return Promise.all(['icon-192.png', 'icon-512.png'].map((name) =>
+            fetch(name).then((response) => response.ok ? response.blob().then((body) => body.size) : -response.status)));"""
+        on_server = [os.path.getsize(os.path.join(self.site, f"icon-{size}.png")) for size in (192, 512)]
+        self.assertEqual(browser.driver.execute_script(sizes), on_server)
+        server.stop()
+        self.assertEqual(browser.driver.execute_script(sizes), on_server)
+
 
 class NewVersionTest(WebTestCase):
     """On a stand-in of the page (fixtures/site), whose three files each say their version."""
