@@ -11,6 +11,8 @@ Steps, each under a time limit, each with its log in build/web-tests/STEP.log:
            before the browser ends; a private window plays and says that scores are not kept
   lists    a list by the control, a drop and the link, with Escape and Enter; refused files, a 404
   offline  a reload with the server gone, and a new version of the folder taking over whole
+  safety   hostile names, huge files and links elsewhere change nothing; hosts that redirect the
+           page or answer every path with it; a strict Content-Security-Policy; storage that stops
   frames   the menu, the play screen and the board beside the desktop's (the differences
            measured go to build/web-tests/frames.txt)
 The browser's suites are tests/web/test_STEP.py (Python's unittest, Selenium); each serves the site
@@ -49,6 +51,7 @@ def main(argv):
         suite("storage", 900),
         suite("lists", 900),
         suite("offline", 600),
+        suite("safety", 900),
         suite("frames", 600, needs=("build", "desktop")),
     ]
     chosen = chosen_steps(argv, steps, "web")
