@@ -13,6 +13,8 @@ Steps, each under a time limit, each with its log in build/web-tests/STEP.log:
   lists    a list by the control, a drop and the link, with Escape and Enter; refused files, a 404
   phone    Chromium as a phone: taps, an on-screen keyboard's text, the layout at phone sizes, touch
   offline  a reload with the server gone, and a new version of the folder taking over whole
+  safety   hostile names, huge files and links elsewhere change nothing; hosts that redirect the
+           page or answer every path with it; a strict Content-Security-Policy; storage that stops
   frames   the menu, the play screen and the board beside the desktop's (the differences
            measured go to build/web-tests/frames.txt)
   failures the page's words where the game cannot run: no WebGL, no WebAssembly, a program that
@@ -65,6 +67,7 @@ def main(argv):
         suite("lists", 900),
         suite("phone", 900),
         suite("offline", 600),
+        suite("safety", 900),
         suite("frames", 600, needs=("build", "desktop")),
         suite("failures", 600),
         suite("tabs", 600),

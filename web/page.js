@@ -50,6 +50,15 @@
     };
   }
 
+  // The folder is no longer stored for the rest of the visit, and the player is told why.
+  function stopKeeping(why) {
+    if (!keepStorage) return;
+    keepStorage = false;
+    syncAgain = false;
+    page.storage = "not kept";
+    sayOfStorage(why);
+  }
+
   function sync() {
     if (!keepStorage) return;
     if (syncing) { syncAgain = true; return; }
@@ -57,9 +66,7 @@
     FS.syncfs(false, function (error) {
       syncing = false;
       if (error) {
-        keepStorage = false;
-        page.storage = "not kept";
-        sayOfStorage("Scores will not be kept: the browser's storage refused them (" + error + ").");
+        stopKeeping("Scores will not be kept from now on: the browser's storage refused them (" + error + ").");
       } else if (syncAgain) {
         syncAgain = false;
         sync();
@@ -261,6 +268,7 @@
     playAgainButton.hidden = true;
     document.body.classList.remove("ended");
     page.status = "playing";
+    page.runs = (page.runs || 0) + 1;
     page.error = notice ? page.error : null;
     say(notice || "");
     focusForKeys();
@@ -271,6 +279,7 @@
   // Ends the run in progress, as closing its window does, and starts the next with args.
   function restartWith(args) {
     if (page.status === "playing" || page.status === "loading") {
+      if (pending) removeUpload(pending, args);
       pending = args;
       if (page.status === "playing") Module._sfmlRequestClose();
     } else {
@@ -298,17 +307,91 @@
   playAgainButton.addEventListener("click", function () { page.playAgain(); });
 
   // --- Lists and decks ------------------------------------------------------------------------
-  function openBytes(name, bytes) {
-    // The file's own name, in a folder of the page's: nothing else of the name is taken.
-    const base = (name.split(/[\\/]/).pop() || "list.txt").replace(/^\.+/, "") || "list.txt";
-    const path = UPLOADS + "/" + base;
-    FS.writeFile(path, bytes);
-    restartWith([path]);
+  // The launcher's limit and words for a file too big to be a list (src/list/opened_file.cpp):
+  // the page checks the size before it reads a byte, so that a huge file is never held whole.
+  const LARGEST_LIST = 16 * 1024 * 1024;
+  // The longest name a file system keeps, in bytes of UTF-8.
+  const LONGEST_NAME = 255;
+
+  // As the launcher writes a size ("%.1f MB" of MiB, rounded half to even).
+  function megabytes(bytes) {
+    const tenths = bytes * 10, whole = Math.floor(tenths / 1048576), rest = tenths - whole * 1048576;
+    const rounded = rest * 2 > 1048576 || (rest * 2 === 1048576 && whole % 2) ? whole + 1 : whole;
+    return Math.floor(rounded / 10) + "." + rounded % 10 + " MB";
+  }
+  function tooLarge(size) {
+    return "it is " + size + ", larger than any list: Starquill reads files of " + megabytes(LARGEST_LIST) + " at most";
   }
 
+  // A name or a link's text as the page's messages show it: in quotes, what cannot be shown (control
+  // characters, the marks that reverse the text's direction) replaced, and a long one shortened.
+  function quoted(text) {
+    const shown = Array.from(String(text).replace(/[\u0000-\u001f\u007f-\u009f\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, "\ufffd"));
+    return "\u201c" + (shown.length > 60 ? shown.slice(0, 59).join("") + "\u2026" : shown.join("")) + "\u201d";
+  }
+
+  // A file the page does not open, in the launcher's words; nothing changes.
+  function refuse(name, why) { fail("cannot play " + quoted(name) + ": " + why + "."); }
+
+  // The name under which a file goes into the page's uploads' folder: the last part of its name,
+  // which holds no separator, so that it cannot climb out of the folder; or why it cannot be kept.
+  function keptName(name) {
+    if (/[\u0000-\u001f\u007f]/.test(name))
+      return { why: "its name holds a control character, which no file's name may" };
+    const base = name.split(/[\\/]/).pop().replace(/^\.+/, "");
+    if (base === "")
+      return { why: "it has no name of a file to keep it under" };
+    if (new TextEncoder().encode(base).length > LONGEST_NAME)
+      return { why: "its name is longer than a file's name may be (" + LONGEST_NAME + " bytes)" };
+    return { name: base };
+  }
+
+  // The path of the file written into the uploads' folder, or null when it could not be.
+  function writeUpload(shownName, name, bytes) {
+    const path = UPLOADS + "/" + name;
+    try {
+      FS.writeFile(path, bytes);
+      return path;
+    } catch (e) {
+      refuse(shownName, "it cannot be put into the page's files (" + e + ")");
+      return null;
+    }
+  }
+
+  // Removes the file that the arguments of a run that will not be started had put into the uploads'
+  // folder, unless the run that is started takes the same path.
+  function removeUpload(args, started) {
+    if (args.length === 1 && args[0].startsWith(UPLOADS + "/") && args[0] !== started[0]) {
+      try { FS.unlink(args[0]); } catch (e) { /* gone already */ }
+    }
+  }
+
+  // A chosen or dropped file in the uploads' folder: its path, or null when it is refused.
+  function readChosen(file) {
+    const kept = keptName(file.name);
+    if (kept.why) { refuse(file.name, kept.why); return Promise.resolve(null); }
+    if (file.size > LARGEST_LIST) { refuse(file.name, tooLarge(megabytes(file.size))); return Promise.resolve(null); }
+    return file.arrayBuffer().then(function (buffer) {
+      return writeUpload(file.name, kept.name, new Uint8Array(buffer));
+    }, function () {
+      fail("Could not read " + quoted(file.name) + ".");
+      return null;
+    });
+  }
+
+  // Before the program's files are there, the file chosen last waits; it is the first run's.
+  let runtimeReady = false;
+  let heldFile = null;
+
+  function heldNotice(file) { return quoted(file.name) + " opens once the game has loaded."; }
+
   function openFile(file) {
-    file.arrayBuffer().then(function (buffer) { openBytes(file.name, new Uint8Array(buffer)); },
-                            function () { fail("Could not read " + file.name + "."); });
+    if (!runtimeReady) {
+      heldFile = file;
+      say(heldNotice(file));
+      return;
+    }
+    readChosen(file).then(function (path) { if (path) restartWith([path]); });
   }
 
   document.getElementById("open-list").addEventListener("change", function (event) {
@@ -322,6 +405,38 @@
     document.body.classList.remove("dragging");
     if (event.dataTransfer && event.dataTransfer.files.length) openFile(event.dataTransfer.files[0]);
   });
+
+  // A linked answer's bytes, read no further than the largest list: null once it is refused.
+  function readLinked(response, shownName) {
+    const length = response.headers.get("Content-Length");
+    if (length !== null && Number(length) > LARGEST_LIST) {
+      if (response.body) response.body.cancel().catch(function () {});
+      refuse(shownName, tooLarge(megabytes(Number(length))));
+      return Promise.resolve(null);
+    }
+    const reader = response.body.getReader();
+    const chunks = [];
+    let size = 0;
+    function next() {
+      return reader.read().then(function (part) {
+        if (part.done) {
+          const bytes = new Uint8Array(size);
+          let at = 0;
+          for (const chunk of chunks) { bytes.set(chunk, at); at += chunk.length; }
+          return bytes;
+        }
+        size += part.value.length;
+        if (size > LARGEST_LIST) {
+          reader.cancel().catch(function () {});
+          refuse(shownName, tooLarge("more than " + megabytes(LARGEST_LIST)));
+          return null;
+        }
+        chunks.push(part.value);
+        return next();
+      });
+    }
+    return next();
+  }
 
   function shippedDecks() {
     try {
@@ -338,40 +453,50 @@
     const query = new URLSearchParams(location.search);
     const list = query.get("list");
     const deck = query.get("deck");
-    if (list !== null) {
-      let url = null;
-      if (/^[a-z][a-z0-9+.-]*:/i.test(list) || /^[\\/]/.test(list) || list.includes("\\") || list === "")
-        fail("The link's list must be a file beside this page (a relative path): " + list + " is not opened.");
-      else {
-        url = new URL(list, location.href);
-        if (url.origin !== location.origin) {
-          fail("The link's list must come from this page's own server: " + list + " is not opened.");
-          url = null;
-        }
-      }
-      if (url) {
-        return fetch(url, { credentials: "same-origin", redirect: "error" }).then(function (response) {
-          if (!response.ok) {
-            fail("Could not fetch the list " + list + ": HTTP " + response.status + " " + response.statusText + ".");
-            return [];
-          }
-          return response.arrayBuffer().then(function (buffer) {
-            let base = url.pathname.split("/").pop();
-            try { base = decodeURIComponent(base); } catch (e) { /* the name as the link spells it */ }
-            const path = UPLOADS + "/" + (base.replace(/^\.+/, "") || "list.txt");
-            FS.writeFile(path, new Uint8Array(buffer));
-            return [path];
-          });
-        }, function (error) {
-          fail("Could not fetch the list " + list + ": " + error.message + ".");
-          return [];
-        });
-      }
-    } else if (deck !== null) {
+    if (list !== null) return listFromLink(list);
+    if (deck !== null) {
       if (shippedDecks().includes(deck)) return Promise.resolve(["--deck", deck]);
-      fail("There is no deck " + deck + ": the decks are " + shippedDecks().join(", ") + ".");
+      fail("There is no deck " + quoted(deck) + ": the decks are " + shippedDecks().join(", ") + ".");
     }
     return Promise.resolve([]);
+  }
+
+  function listFromLink(list) {
+    if (/^[a-z][a-z0-9+.-]*:/i.test(list) || /^[\\/]/.test(list) || list.includes("\\") || list === "") {
+      fail("The link's list must be a file beside this page (a relative path): " + quoted(list) + " is not opened.");
+      return Promise.resolve([]);
+    }
+    const url = new URL(list, location.href);
+    if (url.origin !== location.origin) {
+      fail("The link's list must come from this page's own server: " + quoted(list) + " is not opened.");
+      return Promise.resolve([]);
+    }
+    // The name is the path's last part once decoded: an encoded separator is cut like any other.
+    let name;
+    try { name = decodeURIComponent(url.pathname); } catch (e) {
+      refuse(list, "its name is not UTF-8 text");
+      return Promise.resolve([]);
+    }
+    const kept = keptName(name);
+    if (kept.why) { refuse(list, kept.why); return Promise.resolve([]); }
+    // A redirect is not followed: the list is the file the link names, on this server.
+    return fetch(url, { credentials: "same-origin", redirect: "manual" }).then(function (response) {
+      if (response.type === "opaqueredirect") {
+        fail("Could not fetch the list " + quoted(list) + ": the server sends it on to another address, which a link's list may not be.");
+        return [];
+      }
+      if (!response.ok) {
+        fail("Could not fetch the list " + quoted(list) + ": HTTP " + response.status + " " + response.statusText + ".");
+        return [];
+      }
+      return readLinked(response, list).then(function (bytes) {
+        const path = bytes && writeUpload(list, kept.name, bytes);
+        return path ? [path] : [];
+      });
+    }, function (error) {
+      fail("Could not fetch the list " + quoted(list) + ": " + error.message + ".");
+      return [];
+    });
   }
 
   // --- Phones and tablets ---------------------------------------------------------------------
@@ -532,11 +657,34 @@
         option.textContent = name;
         deckChooser.appendChild(option);
       }
-      // Whatever became of the link, the game starts.
+      // Whatever became of the link, the game starts: with the list chosen, dropped or the deck
+      // picked while it loaded, when there is one, in place of the link's.
+      runtimeReady = true;
+      const held = heldFile;
+      heldFile = null;
       firstArguments().catch(function (error) { fail(String(error)); return []; })
-        .then(function (args) { start(args, runNotice); });
+        .then(function (args) {
+          if (!held) return args;
+          if (runNotice === heldNotice(held)) say("");
+          return readChosen(held).then(function (path) {
+            if (!path) return args;
+            removeUpload(args, [path]);
+            return [path];
+          });
+        })
+        .then(function (args) {
+          const chosen = pending;
+          pending = null;
+          if (chosen) removeUpload(args, chosen);
+          start(chosen || args, runNotice);
+        });
     },
-    onAbort: function (what) { page.status = "ended"; fail("The game stopped: " + what + ". Reload the page to play again."); }
+    onAbort: function (what) {
+      // Whatever the program was writing is left half done: nothing more of its files is stored.
+      stopKeeping("Scores will not be kept from now on: the game stopped before it had finished writing them.");
+      page.status = "ended";
+      fail("The game stopped: " + what + ". Reload the page to play again.");
+    }
   };
   canvas.addEventListener("click", function () { canvas.focus(); });
   listenToKeyboard();

@@ -1,6 +1,7 @@
 # cmake -DDIR=<folder> [-DFILES=<a|b|c>] [-DLATER=<a|b>] -DTEMPLATE=<sw.js.in> -P service_worker.cmake
 # Writes DIR/sw.js from the template, with each file's SHA-256 and the version they make together:
-# the hash of the list of names and hashes, so that any change to any file is a new version.
+# the hash of the list of names and hashes and of the template's, so that any change to any file or
+# to the worker is a new version.
 # Without FILES, every file in DIR but sw.js, in the order of their names. LATER names those of
 # them that the worker fetches only when they are asked for, not at its install. The file is
 # rewritten only when it changes.
@@ -37,6 +38,10 @@ foreach(name IN LISTS files)
     list(APPEND entries "{ \"name\": \"${quoted}\", \"sha256\": \"${sha256}\"${later} }")
     string(APPEND listing "${sha256}  ${name}\n")
 endforeach()
+# The worker's own template too: a change to the worker alone is a new version, whose cache is
+# its own, rather than a new install that deletes the cache of the worker still at work.
+file(SHA256 "${TEMPLATE}" template_sha256)
+string(APPEND listing "${template_sha256}  sw.js.in\n")
 string(SHA256 version "${listing}")
 string(SUBSTRING "${version}" 0 16 STARQUILL_WEB_VERSION)
 list(JOIN entries ",\n    " joined)

@@ -43,12 +43,18 @@ int launchAndPlay(std::vector<std::string> arguments)
 
     Failure failure;
     if (request.file) {
-        ListWindow window{openListFile(std::filesystem::u8path(*request.file)), ListWindowOutcome::Showing};
+        ListWindow window;
+        window.file = openListFile(std::filesystem::u8path(*request.file));
         if (!window.file.refusal.empty())
             std::cerr << name << ": cannot play "
                       << std::filesystem::u8path(*request.file).filename().u8string() << ": "
                       << window.file.refusal << std::endl;
-        if (runListWindow(window, game.data, failure) != ListWindowOutcome::Play)
+        const ListWindowOutcome outcome = runListWindow(window, game.data, failure);
+        // The file is the page's copy (chosen, dropped or fetched), made for this run alone: the
+        // window has read it whole, and nothing reads it again.
+        std::error_code removed;
+        std::filesystem::remove(std::filesystem::u8path(*request.file), removed);
+        if (outcome != ListWindowOutcome::Play)
             return !failure.empty() ? fail(1, failure) : window.file.questionCount > 0 ? 0 : 1;
         request.questions = window.file.questions;
     }

@@ -118,7 +118,7 @@ class DeckTest(WebTestCase):
 
         # A deck that does not ship is named in the page's words, and the list stays as it was.
         browser.open(server.url("index.html?deck=no-such-deck"))
-        browser.wait_said("There is no deck no-such-deck")
+        browser.wait_said("There is no deck \u201cno-such-deck\u201d")
         self.assertEqual(wait_for(lambda: players_list(browser), what="the player's list read back"),
                          deck("elements"))
 

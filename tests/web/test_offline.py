@@ -2,6 +2,7 @@
 version of the folder replaces every file at once, never leaving a page with a mix of two."""
 
 import os
+import re
 import shutil
 import subprocess
 import unittest
@@ -14,10 +15,15 @@ WORKER = os.path.join(REPOSITORY, "web")
 FIXTURE_FILES = ["index.html", "program.js", "data.txt"]
 
 
-def write_worker(folder):
+def write_worker(folder, template=os.path.join(WORKER, "sw.js.in")):
     """sw.js for every file of the folder as it is, written as the build writes it."""
-    subprocess.run(["cmake", f"-DDIR={folder}", f"-DTEMPLATE={os.path.join(WORKER, 'sw.js.in')}", "-P",
+    subprocess.run(["cmake", f"-DDIR={folder}", f"-DTEMPLATE={template}", "-P",
                     os.path.join(WORKER, "service_worker.cmake")], check=True, capture_output=True)
+
+
+def worker_version(folder):
+    with open(os.path.join(folder, "sw.js"), encoding="utf-8") as f:
+        return re.search(r'const VERSION = "(\w+)"', f.read()).group(1)
 
 
 def versions(browser):
@@ -122,11 +128,21 @@ class NewVersionTest(WebTestCase):
         self.assertEqual(versions(browser), ["page version 1", "program version 1", "data version 1"])
         self.assertEqual(cache_names(browser), first)
 
-        # The copy finished: version 2 installs, and waits while a page of version 1 is open.
+        # The copy finished: version 2 installs, and waits while a page of version 1 is open, whatever
+        # a page posts to it.
         self.write_version(folder, 2, ["data.txt"])
         browser.driver.refresh()
         wait_for(lambda: worker_states(browser)[1] == "installed", LIMIT, "version 2 to be installed")
+        browser.driver.execute_async_script("""navigator.serviceWorker.getRegistration().then((registration) => {
+            registration.waiting.postMessage({ type: "skip-waiting" });
+            arguments[arguments.length - 1]();
+        });""")
+        # The half second or so that a worker which listened would take to take over, and more.
+        browser.driver.execute_async_script("setTimeout(arguments[arguments.length - 1], 2000);")
+        browser.driver.refresh()
+        wait_for(lambda: all(versions(browser)), LIMIT, "the page's files")
         self.assertEqual(versions(browser), ["page version 1", "program version 1", "data version 1"])
+        self.assertEqual(worker_states(browser)[1], "installed")
 
         # With no page of version 1 left, it takes over: every file is version 2's, offline too,
         # and the first version's cache is gone. The browser activates the new version a moment
@@ -145,6 +161,18 @@ class NewVersionTest(WebTestCase):
         names = cache_names(browser)
         self.assertEqual(len(names), 1, names)
         self.assertNotEqual(names, first)
+
+    def test_a_change_to_the_worker_alone_is_a_new_version(self):
+        folder = self.copy_site()
+        write_worker(folder)
+        first = worker_version(folder)
+        template = os.path.join(self.tmp, "sw.js.in")
+        with open(os.path.join(WORKER, "sw.js.in"), encoding="utf-8") as f:
+            text = f.read()
+        with open(template, "w", encoding="utf-8") as f:
+            f.write(text + "// A change to the worker alone.\n")
+        write_worker(folder, template)
+        self.assertNotEqual(worker_version(folder), first)
 
     def test_two_copies_on_one_site_keep_their_own_caches(self):
         # A folder for each class on one site: the second copy's worker leaves the first's cache.
