@@ -8,11 +8,8 @@ These tests serve the site with a server of their own (a thread of this process)
 redirect, fall back to index.html, send any headers, stream an endless answer, or hold a file back.
 """
 
-import base64
-import hashlib
 import http.server
 import os
-import re
 import threading
 import unittest
 import urllib.parse
@@ -31,7 +28,7 @@ MIB = 1024 * 1024
 # The headers a school's server may add (docs/web.md gives them).
 STRICT_HEADERS = {
     "Content-Security-Policy": "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
-                               "style-src 'self' 'unsafe-inline'; img-src 'self'; connect-src 'self'; "
+                               "style-src 'self'; img-src 'self'; connect-src 'self'; "
                                "worker-src 'self'; manifest-src 'self'; object-src 'none'; base-uri 'none'; "
                                "form-action 'none'; frame-ancestors 'none'",
     "X-Content-Type-Options": "nosniff",
@@ -360,14 +357,7 @@ class HostTest(SafetyTestCase):
 
 class StrictHeadersTest(SafetyTestCase):
     def test_the_page_plays_under_a_strict_content_security_policy(self):
-        # The page's own style element by its hash, stricter than the 'unsafe-inline' a school's
-        # server needs while the page's style stands in index.html: no other inline style is let in.
-        with open(os.path.join(self.site, "index.html"), encoding="utf-8") as f:
-            style = re.search(r"<style>(.*?)</style>", f.read(), re.S).group(1)
-        digest = base64.b64encode(hashlib.sha256(style.encode()).digest()).decode()
-        headers = dict(STRICT_HEADERS, **{"Content-Security-Policy": STRICT_HEADERS["Content-Security-Policy"].replace(
-            "'unsafe-inline'", f"'sha256-{digest}'")})
-        server = self.host(self.site_with_lists(), headers=headers)
+        server = self.host(self.site_with_lists(), headers=STRICT_HEADERS)
         browser = self.start_browser()
         browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
             window.refused = [];
