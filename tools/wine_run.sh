@@ -52,4 +52,14 @@ if grep -q -E '^(wine: Unhandled |Unhandled exception: )' "$output"; then
     echo "$0: $1 crashed under Wine (its status: $status); Wine's report is above" >&2
     exit 1
 fi
+# Two ends under Wine that the program's own output does not explain; the run fails all the same.
+# Wine's server kills a program (SIGKILL, status 137) whose Unix process is still there half a
+# second after its last thread ended, which a loaded machine can make of a program that ended well.
+if [ "$status" -eq 137 ]; then
+    echo "$0: $1 was killed (status 137): by Wine's server if its Unix process outlived its" \
+        "last thread by half a second, which the output above shows by the program's own end" >&2
+elif [ "$status" -ne 0 ] && [ ! -s "$output" ]; then
+    echo "$0: $1 ended with status $status without writing anything: it may not have started" \
+        "under Wine, whose own messages WINEDEBUG=-all leaves out" >&2
+fi
 exit "$status"
