@@ -7,3 +7,5 @@ std::string databaseJournalMode()
 {
     return {};
 }
+
+void keepPlayerDatabase() { }

@@ -4,9 +4,27 @@
 
 #include "platform/system.hpp"
 
+#include <emscripten.h>
+
+namespace {
+
+// The page copies the player's folder to the browser's storage (Module.keepPlayerFolder, which
+// settles once it is stored, or at once when this tab keeps nothing).
+EM_ASYNC_JS(void, waitForPlayerFolderKept, (), {
+    if (Module.keepPlayerFolder)
+        await Module.keepPlayerFolder();
+});
+
+} // namespace
+
 std::string databaseJournalMode()
 {
     return "MEMORY";
+}
+
+void keepPlayerDatabase()
+{
+    waitForPlayerFolderKept();
 }
 
 // The page's canvas is the window, there whenever the program runs.
