@@ -110,6 +110,11 @@ std::string databaseJournalMode();
 // transactions, and this waits until the copy is stored.
 void keepPlayerDatabase();
 
+// How many frames a second a window that draws only on change is held to: SFML's frame limit,
+// which sleeps for the rest of each frame. 60 on POSIX and Windows; none (0) in the browser,
+// whose display() already waits for the display's own frame.
+unsigned frameRateLimit();
+
 // The program's arguments as UTF-8, the program's name first. POSIX passes them as they are;
 // Windows reads them from its own UTF-16 command line, where argv holds only what the ANSI code
 // page can spell.

@@ -9,3 +9,8 @@ std::string databaseJournalMode()
 }
 
 void keepPlayerDatabase() { }
+
+unsigned frameRateLimit()
+{
+    return 60;
+}

@@ -27,6 +27,11 @@ void keepPlayerDatabase()
     waitForPlayerFolderKept();
 }
 
+unsigned frameRateLimit()
+{
+    return 0;
+}
+
 // The page's canvas is the window, there whenever the program runs.
 bool canOpenDisplay()
 {
