@@ -43,7 +43,8 @@ int launchAndPlay(std::vector<std::string> arguments)
 
     Failure failure;
     if (request.file) {
-        ListWindow window{openListFile(std::filesystem::u8path(*request.file)), ListWindowOutcome::Showing};
+        ListWindow window;
+        window.file = openListFile(std::filesystem::u8path(*request.file));
         if (!window.file.refusal.empty())
             std::cerr << name << ": cannot play "
                       << std::filesystem::u8path(*request.file).filename().u8string() << ": "
