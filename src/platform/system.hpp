@@ -115,6 +115,10 @@ void keepPlayerDatabase();
 // whose display() already waits for the display's own frame.
 unsigned frameRateLimit();
 
+// Marks a step of the program's start, in the browser's performance timeline (as
+// "starquill-NAME"), which the page's measurements read; nothing elsewhere.
+void markStartStep(const char* name);
+
 // The program's arguments as UTF-8, the program's name first. POSIX passes them as they are;
 // Windows reads them from its own UTF-16 command line, where argv holds only what the ANSI code
 // page can spell.

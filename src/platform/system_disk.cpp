@@ -14,3 +14,5 @@ unsigned frameRateLimit()
 {
     return 60;
 }
+
+void markStartStep(const char*) { }

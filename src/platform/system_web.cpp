@@ -15,6 +15,8 @@ EM_ASYNC_JS(void, waitForPlayerFolderKept, (), {
         await Module.keepPlayerFolder();
 });
 
+EM_JS(void, markInTimeline, (const char* name), { performance.mark("starquill-" + UTF8ToString(name)); });
+
 } // namespace
 
 std::string databaseJournalMode()
@@ -30,6 +32,11 @@ void keepPlayerDatabase()
 unsigned frameRateLimit()
 {
     return 0;
+}
+
+void markStartStep(const char* name)
+{
+    markInTimeline(name);
 }
 
 // The page's canvas is the window, there whenever the program runs.
