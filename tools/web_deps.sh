@@ -78,12 +78,25 @@ build_sfml() {
 }
 recipe_more_sfml() { cat "$sfml_patches/series" "$sfml_patches"/*.patch; }
 
-# No threads in the page: SQLite's mutexes are left out.
+# No threads in the page: SQLite's mutexes are left out, and so is what the score store never asks
+# of it (src/store's SQL: one table, an index, COUNT, ORDER BY and LIMIT, CURRENT_TIMESTAMP, PRAGMA
+# journal_mode), none of which changes the database file: extensions, JSON, UTF-16 text, shared
+# cache, progress and trace callbacks, the deprecated and the table helpers, declared types,
+# statement completion, memory statistics, and double-quoted strings taken as text. Built for size.
+# SQLITE_NO_SYNC: its files live in memory, where an fsync would copy the player's folder to the
+# browser's storage and wait for it in the middle of SQLite's commit; the store tells the system
+# layer after each commit instead, and the page copies the folder then (system_web.cpp).
+sqlite_web_options=(-DSQLITE_THREADSAFE=0 -DSQLITE_NO_SYNC -DSQLITE_OMIT_LOAD_EXTENSION
+    -DSQLITE_OMIT_JSON -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_PROGRESS_CALLBACK
+    -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_DECLTYPE
+    -DSQLITE_OMIT_COMPLETE -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DQS=0 -DSQLITE_LIKE_DOESNT_MATCH_BLOBS
+    -DSQLITE_MAX_EXPR_DEPTH=0 -DSQLITE_USE_ALLOCA)
+recipe_more_sqlite3() { printf '%s\n' "${sqlite_web_options[@]}"; }
 build_sqlite3() {
     local src=$1 prefix=$2 amalgamation=$1/_amalgamation
     sqlite_amalgamation "$src" "$amalgamation"
     # shellcheck disable=SC2046 # the flags are words
-    emcc -O2 $(strip_paths "$src") -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -c \
+    emcc -Oz $(strip_paths "$src") "${sqlite_web_options[@]}" -c \
         "$amalgamation/sqlite3.c" -o "$amalgamation/sqlite3.o"
     mkdir -p "$DESTDIR$prefix/lib" "$DESTDIR$prefix/include" "$DESTDIR$prefix/share/doc/sqlite3"
     emar rcsD "$DESTDIR$prefix/lib/libsqlite3.a" "$amalgamation/sqlite3.o"

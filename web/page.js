@@ -74,6 +74,18 @@
     });
   }
 
+  // The program's score store asks for this after each write of the scores, and waits for it:
+  // its SQLite never syncs in the page, so a commit never waits halfway. The copy is one of its
+  // own, not sync()'s, whose callback it cannot join; two copies in flight store the same files.
+  let keptLast = Promise.resolve();
+  function keepPlayerFolder() {
+    if (!keepStorage) return keptLast;
+    keptLast = keptLast.then(function () {
+      return new Promise(function (resolve) { FS.syncfs(false, function () { resolve(); }); });
+    });
+    return keptLast;
+  }
+
   // Whether this tab may keep the player's folder: one tab at a time, so that two never write
   // over each other's scores. The lock is held as long as the tab is open. Web Locks exist only in
   // a secure context (HTTPS, or this computer); elsewhere a lease in localStorage does the same.
@@ -649,6 +661,7 @@
       }
     },
     onProgramEnded: onProgramEnded,
+    keepPlayerFolder: keepPlayerFolder,
     onRuntimeInitialized: function () {
       performance.mark("starquill-runtime-ready");
       for (const name of shippedDecks()) {

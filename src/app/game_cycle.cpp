@@ -2,6 +2,7 @@
 
 #include "app/window_icon.hpp"
 #include "platform/sfml_compat.hpp"
+#include "platform/system.hpp"
 #include "screens/end_of_game_screen.hpp"
 #include "screens/main_menu.hpp"
 #include "screens/play_screen.hpp"
@@ -29,6 +30,7 @@ int runGameCycle(sf::RenderWindow& window)
 {
     bool playAgain = true;
     initHighScoreStore();
+    markStartStep("store-opened");
     do {
         const int choice = runMainMenu(window);
         if (choice == 0)
@@ -46,6 +48,7 @@ int runGameCycle(sf::RenderWindow& window)
 int playGames()
 {
     sf::RenderWindow window(videoMode({800, 600}, 32), "Starquill!");
+    markStartStep("window-opened");
     setWindowIcon(window);
     return runGameCycle(window);
 }

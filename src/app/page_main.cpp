@@ -8,6 +8,7 @@
 
 #include "app/game_cycle.hpp"
 #include "launcher/launcher.hpp"
+#include "platform/system.hpp"
 #include "screens/list_window.hpp"
 
 #include <emscripten.h>
@@ -61,7 +62,9 @@ int launchAndPlay(std::vector<std::string> arguments)
 
     std::ostringstream out;
     std::ostringstream err;
+    markStartStep("launch-asked");
     const Launch launch = prepareLaunch(request, game, currentPlayerEnvironment(), out, err);
+    markStartStep("launch-prepared");
     writeStandardOutput(out.str());
     if (!launch.message.empty())
         return fail(launch.status, launch.message, err.str());

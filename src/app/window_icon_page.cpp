@@ -1,5 +1,5 @@
 #include "app/window_icon.hpp"
 
-// In a page the game's window is a canvas, which has no icon of its own: the browser's tab shows
-// the page's (web/index.html's), so the program carries no copy of the picture.
+// The page's icon is a file of its own (icon.png, and the manifest's), and a canvas has none: the
+// picture is neither built into the browser's program nor decoded at its start.
 void setWindowIcon(sf::Window&) { }

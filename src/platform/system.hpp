@@ -98,11 +98,26 @@ Failure shareInstalledFolder(const std::filesystem::path& installed, const std::
 // How SQLite keeps the rollback journal of the player's database, as the value of PRAGMA
 // journal_mode; empty for SQLite's own default. The database file is the same either way.
 // - POSIX and Windows: the default, a journal file beside the database, deleted at each commit.
-// - The browser: "MEMORY". Its files live in memory and are copied whole to the browser's storage
-//   at each fsync, one transaction a copy; a journal's deletion is no fsync, so a journal file
-//   outlived its commit there, and the next start rolled the last score back from it. The copy
-//   after the commit's one fsync holds the whole database as committed.
+// - The browser: "MEMORY". Its files live in memory and are copied whole to the browser's storage;
+//   a journal file could outlive its commit in a copy, and the next start would roll the last
+//   score back from it.
 std::string databaseJournalMode();
+
+// Called once a score has been written to the player's database and the database closed, so that
+// it lasts. On POSIX and Windows nothing: SQLite syncs its own files in its commit. The browser's
+// SQLite never syncs (its fsync would copy the whole folder to the browser's storage and wait in
+// the middle of the commit): there the player's folder is copied now, whole and between
+// transactions, and this waits until the copy is stored.
+void keepPlayerDatabase();
+
+// How many frames a second a window that draws only on change is held to: SFML's frame limit,
+// which sleeps for the rest of each frame. 60 on POSIX and Windows; none (0) in the browser,
+// whose display() already waits for the display's own frame.
+unsigned frameRateLimit();
+
+// Marks a step of the program's start, in the browser's performance timeline (as
+// "starquill-NAME"), which the page's measurements read; nothing elsewhere.
+void markStartStep(const char* name);
 
 // The program's arguments as UTF-8, the program's name first. POSIX passes them as they are;
 // Windows reads them from its own UTF-16 command line, where argv holds only what the ANSI code

@@ -7,3 +7,12 @@ std::string databaseJournalMode()
 {
     return {};
 }
+
+void keepPlayerDatabase() { }
+
+unsigned frameRateLimit()
+{
+    return 60;
+}
+
+void markStartStep(const char*) { }

@@ -272,7 +272,7 @@ ListWindowOutcome runListWindow(ListWindow& window, const std::filesystem::path&
 {
     sf::RenderWindow renderWindow(videoMode({800, 600}, 32), listWindowTitle);
     // Nothing moves: a few frames a second would do, but typing should be answered at once.
-    renderWindow.setFramerateLimit(60);
+    renderWindow.setFramerateLimit(frameRateLimit());
     ListWindowScreen screen;
     if (!loadListWindowScreen(screen, dataFolder, renderWindow.getSize(), failure))
         return ListWindowOutcome::Leave;

@@ -3,6 +3,8 @@
 #include "screens/drawing.hpp"
 #include "screens/game_mode.hpp"
 
+#include "platform/system.hpp"
+
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -13,10 +15,12 @@ bool loadMainMenu(MainMenu& menu, sf::Vector2u windowSize)
         std::cerr << "Error loading font\n";
         return false;
     }
+    markStartStep("menu-font-opened");
     if (!menu.menuBackgroundTexture.loadFromFile("Textures/background.jpg")) {
         std::cerr << "Error loading background texture\n";
         return false;
     }
+    markStartStep("menu-background-loaded");
     setSpriteTexture(menu.menuBackgroundSprite, menu.menuBackgroundTexture);
     stretchToWindow(menu.menuBackgroundSprite, windowSize);
 

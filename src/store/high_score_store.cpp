@@ -105,6 +105,8 @@ void initHighScoreStore()
             sqlite3_exec(db, createScoreIndexStatement, nullptr, nullptr, nullptr);
         }
     }
+    // No score is at stake here, and the game's first frame waits for this: the new table reaches
+    // the browser's storage with its next copy of the player's folder (or is made again).
     sqlite3_close(db);
 }
 
@@ -123,6 +125,7 @@ void saveHighScore(const std::string& name, std::int32_t score)
         insertScore(db, name, score);
     }
     sqlite3_close(db);
+    keepPlayerDatabase();
 }
 
 std::vector<HighScoreEntry> getTopScores()
