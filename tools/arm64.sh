@@ -283,9 +283,10 @@ cmd_unit() {
     local suite=$1
     cmd_buildsys "$suite"
     bundle_head "$suite"
-    # The end-to-end tests drive amd64's own build and package here (make test); the style check
-    # and the decks' generator read files, not programs: none of them is arm64 code.
-    echo "left out, as they test no arm64 code: the tests labelled e2e, style and decks (make test runs them)"
+    # The end-to-end tests drive amd64's own build and package here (make test); the style check,
+    # the decks' generator and the build tools' tests (the release's, the step runner's) read files
+    # and run Python, not the program: none of them is arm64 code.
+    echo "left out, as they test no arm64 code: the tests labelled e2e, style, decks and tools (make test runs them)"
     emulated=1 in_build "$suite" env JOBS="$jobs" bash -c '
         set -e
         rm -rf /root/work/unit

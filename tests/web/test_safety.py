@@ -11,6 +11,7 @@ redirect, fall back to index.html, send any headers, stream an endless answer, o
 import http.server
 import os
 import threading
+import time
 import unittest
 import urllib.parse
 
@@ -109,10 +110,15 @@ def send(handler, status, body, content_type="text/plain; charset=utf-8"):
 
 class Endless:
     """An answer of `total` bytes of a list's lines, chunked without a length or with its
-    Content-Length, that counts what it could send before the page gave up."""
+    Content-Length, that counts what it could send before the page gave up. Past the first
+    `QUICK` bytes it sends slowly, so that a page which gives up is seen to: the answer then ends
+    before its last byte however fast the machine moves bytes, while one read to its end takes
+    seconds more."""
+
+    QUICK = 20 * MIB
 
     def __init__(self, total, with_length):
-        self.total, self.with_length, self.sent = total, with_length, 0
+        self.total, self.with_length, self.sent, self.ended = total, with_length, 0, False
 
     def __call__(self, handler):
         handler.protocol_version = "HTTP/1.1"
@@ -128,10 +134,14 @@ class Endless:
             while self.sent < self.total:
                 handler.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk) if not self.with_length else chunk)
                 self.sent += len(chunk)
+                if self.sent > self.QUICK:
+                    time.sleep(0.005)
             if not self.with_length:
                 handler.wfile.write(b"0\r\n\r\n")
         except OSError:
             pass
+        finally:
+            self.ended = True
         handler.close_connection = True
 
 
@@ -299,7 +309,8 @@ class SizeTest(SafetyTestCase):
                 browser.wait_said(words)
                 wait_playing(browser)
                 self.assertEqual(uploads(browser), [])
-                self.assertLess(answer.sent, answer.total // 2, "the page read on past the limit")
+                wait_for(lambda: answer.ended, what=f"the end of the answer for {link}")
+                self.assertLess(answer.sent, answer.total, "the page read the whole answer, not giving up past the limit")
         choose_mode(browser, 1)
         browser.answer("x")
         browser.wait_frames()
