@@ -17,7 +17,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "web"))
-from browser_harness import Browser, Server, wait_for  # noqa: E402
+from browser_harness import ChromiumBrowser, Server, wait_for  # noqa: E402
 
 MARKS = """return performance.getEntriesByType("mark")
     .filter(function (m) { return m.name.startsWith("starquill-"); })
@@ -25,7 +25,7 @@ MARKS = """return performance.getEntriesByType("mark")
 
 
 def one_run(server, tmp, run):
-    browser = Browser(os.path.join(tmp, f"profile-{run}"), os.path.join(tmp, "artifacts"))
+    browser = ChromiumBrowser(os.path.join(tmp, f"profile-{run}"), os.path.join(tmp, "artifacts"))
     try:
         browser.open(server.url())
         wait_for(lambda: (browser.page("frames") or 0) > 0, 120, "the first frame")

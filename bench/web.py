@@ -36,7 +36,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "web"))
-from browser_harness import Browser, Server, wait_for  # noqa: E402
+from browser_harness import ChromiumBrowser, Server, wait_for  # noqa: E402
 
 BROTLI = shutil.which("brotli")
 
@@ -292,7 +292,7 @@ def visit_figures(folder, runs):
         server = Server(folder, os.path.join(tmp, "server.log")).start()
         cold, warm, asked, fps, load = [], [], None, {}, []
         for run in range(runs):
-            browser = Browser(os.path.join(tmp, f"profile-{run}"), os.path.join(tmp, "artifacts"))
+            browser = ChromiumBrowser(os.path.join(tmp, f"profile-{run}"), os.path.join(tmp, "artifacts"))
             try:
                 load.append(os.getloadavg()[0])
                 before = len(server.requests())
@@ -305,7 +305,7 @@ def visit_figures(folder, runs):
             finally:
                 browser.quit()
         # The frames a second of the page as it is, without the probe's read-back.
-        browser = Browser(os.path.join(tmp, "profile-fps"), os.path.join(tmp, "artifacts"))
+        browser = ChromiumBrowser(os.path.join(tmp, "profile-fps"), os.path.join(tmp, "artifacts"))
         try:
             browser.open(server.url())
             wait_for(lambda: (browser.page("frames") or 0) > 0, 120, "the first frame")
