@@ -59,31 +59,38 @@
     sayOfStorage(why);
   }
 
+  // Copies the player's folder to the browser's storage: a promise that settles once a copy begun
+  // after the call has ended (at once when this tab keeps nothing). A call while a copy is in
+  // flight is answered by the next one, which starts when that ends; the program's store waits on
+  // it after each write of the scores (Module.keepPlayerFolder), as its SQLite never syncs in the
+  // page, so a commit never waits halfway.
+  let waitingForCopy = [];  // the callers that the next copy answers
   function sync() {
-    if (!keepStorage) return;
-    if (syncing) { syncAgain = true; return; }
-    syncing = true;
-    FS.syncfs(false, function (error) {
-      syncing = false;
-      if (error) {
-        stopKeeping("Scores will not be kept from now on: the browser's storage refused them (" + error + ").");
-      } else if (syncAgain) {
-        syncAgain = false;
-        sync();
-      }
+    return new Promise(function (resolve) {
+      if (!keepStorage) return resolve();
+      waitingForCopy.push(resolve);
+      if (syncing) { syncAgain = true; return; }
+      copyToStorage();
     });
   }
 
-  // The program's score store asks for this after each write of the scores, and waits for it:
-  // its SQLite never syncs in the page, so a commit never waits halfway. The copy is one of its
-  // own, not sync()'s, whose callback it cannot join; two copies in flight store the same files.
-  let keptLast = Promise.resolve();
-  function keepPlayerFolder() {
-    if (!keepStorage) return keptLast;
-    keptLast = keptLast.then(function () {
-      return new Promise(function (resolve) { FS.syncfs(false, function () { resolve(); }); });
+  function copyToStorage() {
+    syncing = true;
+    const answered = waitingForCopy;
+    waitingForCopy = [];
+    FS.syncfs(false, function (error) {
+      syncing = false;
+      if (error)
+        stopKeeping("Scores will not be kept from now on: the browser's storage refused them (" + error + ").");
+      for (const resolve of answered) resolve();
+      if (syncAgain && keepStorage) {
+        syncAgain = false;
+        copyToStorage();
+      } else {
+        syncAgain = false;
+        for (const resolve of waitingForCopy.splice(0)) resolve();
+      }
     });
-    return keptLast;
   }
 
   // Whether this tab may keep the player's folder: one tab at a time, so that two never write
@@ -661,7 +668,7 @@
       }
     },
     onProgramEnded: onProgramEnded,
-    keepPlayerFolder: keepPlayerFolder,
+    keepPlayerFolder: sync,
     onRuntimeInitialized: function () {
       performance.mark("starquill-runtime-ready");
       for (const name of shippedDecks()) {
@@ -744,11 +751,7 @@
     fail("The game's picture was lost: the browser reset its graphics. Your scores are kept; the game comes back when the browser can draw again, or reload the page.");
   });
   canvas.addEventListener("webglcontextrestored", function () {
-    const reloadWhenSynced = function () {
-      if (syncing) return setTimeout(reloadWhenSynced, 50);
-      location.reload();
-    };
-    reloadWhenSynced();
+    sync().then(function () { location.reload(); });
   });
 
   const cannot = whyTheGameCannotRun();
